@@ -1,0 +1,49 @@
+// The loaded score: tracks with their envelopes, note lists and instruments.
+#pragma once
+
+#include <cstdint>
+
+struct Partial {
+    float multiple;   // frequency as a multiple of the note's
+    float amplitude;  // stored byte, 63 = full scale
+    float phase;      // stored byte, starting phase in 63rds of a cycle
+};
+
+struct Instrument {
+    uint8_t id;
+    uint8_t partialCount;
+    Partial* partials;  // owned
+};
+
+struct Track {
+    uint8_t id;
+    uint16_t noteCount;
+    uint8_t instrumentIndex;  // always the track's own index
+    uint8_t startLevel;       // envelope level at note start, in 63rds
+    uint16_t attack;          // ms of linear rise to full level
+    uint16_t hold;            // ms at the level the attack reached
+    uint16_t release;         // ms of linear fall to silence
+};
+
+struct Note {
+    uint8_t accidental;  // '+' a semitone up, '-' down, anything else none
+    uint8_t letter;      // c d e f g a h; anything else (rests v, p) has no pitch
+    uint16_t octave;     // 0 = the octave from c 261.63 Hz
+    uint16_t divisor;    // lasts wholeNote / divisor ms
+};
+
+struct Song {
+    float wholeNote = 0;       // ms per whole note
+    int32_t sampleCount = 0;   // 16-bit values in pcm (two per stereo frame)
+    double lengthMs = 0;
+    int32_t trackCount = 0;
+    Track* tracks = nullptr;
+    Note** notes = nullptr;            // one note array per track
+    Instrument* instruments = nullptr; // instrument i belongs to track i
+    int16_t* pcm = nullptr;            // released by the driver, not by the song
+
+    Song() = default;
+    ~Song();
+    Song(const Song&) = delete;
+    Song& operator=(const Song&) = delete;
+};

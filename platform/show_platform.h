@@ -1,0 +1,27 @@
+// What the show loop needs of the operating system besides the console:
+// a millisecond tick count, sleeping, the Escape key and the floating-point
+// mode of the show. Back ends: POSIX, a scripted one for tests and the
+// simulated clock of headless runs, Windows.
+#pragma once
+
+#include <cstdint>
+
+struct ShowPlatform {
+    virtual ~ShowPlatform() = default;
+    // Milliseconds as an unsigned 32-bit count; differences wrap.
+    virtual uint32_t tickCount() = 0;
+    virtual void sleep(uint32_t milliseconds) = 0;
+    // True when Escape is held or was pressed since the previous query.
+    virtual bool escapePressed() = 0;
+    // Round toward zero, denormals flushed to zero, every exception masked.
+    virtual void setShowFloatingPointMode() = 0;
+};
+
+// Hands a whole 16-bit stereo 44.1 kHz buffer to the sound device, which
+// plays it on its own. stop() must return only when the device no longer
+// reads the buffer.
+struct AudioOutput {
+    virtual ~AudioOutput() = default;
+    virtual bool play(const int16_t* samples, uint32_t sampleCount) = 0;
+    virtual void stop() = 0;
+};
