@@ -1,0 +1,10 @@
+// Glow: a soft halo of the over-bright part of the frame, gathered over a
+// fixed window of offsets with a cone weight, clamped at the image edges.
+#pragma once
+
+struct Image;
+
+// The destination is resized to the source; its channels 0-2 receive the
+// glow of the source's channels 0-2. Channel 3 carries no meaning (it stays 0
+// for a finite source).
+void applyGlow(Image& destination, const Image& source, float factor, float strength);

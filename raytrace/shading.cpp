@@ -1,0 +1,129 @@
+// Lighting of one surface hit, its shadow queries and texture sampling.
+#include "raytrace/shading.h"
+
+#include <cmath>
+
+#include "bsp/bsp_node.h"
+#include "bsp/triangle.h"
+#include "content/scene.h"
+#include "raytrace/intersect.h"
+#include "raytrace/ray_query.h"
+
+float shadowStrength = 1.0f;
+
+namespace {
+
+// Divides rather than multiplying by a reciprocal: the rounding is part of the result.
+inline Vec3 normalised(Vec3 a)
+{
+    const float length = std::sqrt(dot(a, a) + 1e-6f);
+    return {a.x / length, a.y / length, a.z / length};
+}
+
+// Only this much of the way from the light is searched, so the lit surface
+// itself, and anything just in front of it, never blocks the light.
+constexpr float SHADOW_LIMIT = 0.9999f;
+
+// 1 / 255 as the float the texel conversion multiplies by.
+constexpr float BYTE_TO_UNIT = 0.003921569f;
+
+inline Vec3 textureFactor(const RayQuery& query, const Material& material)
+{
+    if (!material.texture)
+        return {1.0f, 1.0f, 1.0f};
+    const Triangle& triangle = *query.hitTriangle;
+    float t, u, v;
+    float tu = 0.0f, tv = 0.0f;
+    // The re-test fails only through rounding at an edge or for a grazing ray.
+    if (intersectTriangle(query.origin, query.direction, triangle, t, u, v)) {
+        tu = triangle.uv0[0] + triangle.duv1[0] * u + triangle.duv2[0] * v;
+        tv = triangle.uv0[1] + triangle.duv1[1] * u + triangle.duv2[1] * v;
+    }
+    const TexelSample sample = sampleBilinear(*material.texture, tu, tv);
+    return {sample.channel[0], sample.channel[1], sample.channel[2]};
+}
+
+}  // namespace
+
+float shadowFactor(Scene& scene, const SurfaceHit& hit, Light& light)
+{
+    const Vec3 towardsPoint = hit.point - light.position;
+    // Not normalised: the surface point lies at parameter 1.
+    RayQuery query = makeRayQuery(light.position, towardsPoint, SHADOW_LIMIT);
+    if (light.cachedOccluder) {
+        float t, u, v;
+        if (intersectTriangle(light.position, towardsPoint, *light.cachedOccluder, t, u, v) && t > 0.0f &&
+            t < SHADOW_LIMIT)
+            return 1.0f - shadowStrength;
+    }
+    scene.nodes[0].traverse(query);
+    if (query.hitTriangle) {
+        light.cachedOccluder = query.hitTriangle;
+        return 1.0f - shadowStrength;
+    }
+    return 1.0f;
+}
+
+Vec3 shade(Scene& scene, const SurfaceHit& hit, const Material& material)
+{
+    Vec3 colour;
+    if (material.glow != 0.0f) {
+        colour = material.diffuse;
+    } else {
+        colour = material.ambient;
+        const Vec3 view = normalised(hit.query->origin - hit.point);
+        const float e = material.exponent;
+        for (uint32_t i = 0; i < scene.lightCount; ++i) {
+            Light& light = scene.lights[i];
+            const Vec3 toLight = normalised(light.position - hit.point);
+            const float d = dot(hit.normal, toLight);
+            // A light in the surface's plane or behind it adds nothing and casts no query.
+            if (!(d > 0.0f))
+                continue;
+            const float twoD = 2.0f * d;
+            const Vec3 mirrored = normalised(
+                {twoD * hit.normal.x - toLight.x, twoD * hit.normal.y - toLight.y, twoD * hit.normal.z - toLight.z});
+            float s = dot(mirrored, view);
+            if (s < 0.0f)
+                s = 0.0f;
+            const float f = shadowFactor(scene, hit, light);
+            const float specular = std::pow(s, e) * e;
+            colour.x += light.colour.x * (material.diffuse.x * d + material.specular.x * specular) * f;
+            colour.y += light.colour.y * (material.diffuse.y * d + material.specular.y * specular) * f;
+            colour.z += light.colour.z * (material.diffuse.z * d + material.specular.z * specular) * f;
+        }
+    }
+    const Vec3 factor = textureFactor(*hit.query, material);
+    return {colour.x * factor.x, colour.y * factor.y, colour.z * factor.z};
+}
+
+TexelSample texel(const Texture& texture, uint32_t row, uint32_t column)
+{
+    const uint32_t word = texture.texels[(row % texture.height) * texture.width + column % texture.width];
+    return {{float(word & 255u) * BYTE_TO_UNIT, float((word >> 8) & 255u) * BYTE_TO_UNIT,
+             float((word >> 16) & 255u) * BYTE_TO_UNIT, 0.0f}};
+}
+
+TexelSample sampleBilinear(const Texture& texture, float u, float v)
+{
+    const float x = u * float(texture.width);
+    const float y = v * float(texture.height);
+    // Coordinates lie in 0 ... 1, so truncation gives the whole part. Out of
+    // range values are pinned first: converting them would be undefined.
+    const int32_t ix = int32_t(std::fmin(std::fmax(x, -2e9f), 2e9f));
+    const int32_t iy = int32_t(std::fmin(std::fmax(y, -2e9f), 2e9f));
+    const float fx = x - float(ix);
+    const float fy = y - float(iy);
+    const uint32_t column = uint32_t(ix), row = uint32_t(iy);
+    const TexelSample a = texel(texture, row, column);
+    const TexelSample b = texel(texture, row, column + 1u);
+    const TexelSample c = texel(texture, row + 1u, column);
+    const TexelSample d = texel(texture, row + 1u, column + 1u);
+    TexelSample result;
+    for (int k = 0; k < 4; ++k) {
+        const float top = a.channel[k] * (1.0f - fx) + b.channel[k] * fx;
+        const float bottom = c.channel[k] * (1.0f - fx) + d.channel[k] * fx;
+        result.channel[k] = bottom * fy + top * (1.0f - fy);
+    }
+    return result;
+}
