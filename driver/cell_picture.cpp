@@ -1,0 +1,87 @@
+#include "driver/cell_picture.h"
+
+#include <algorithm>
+
+#include "display/console_colours.h"
+#include "platform/console.h"
+#include "post/image.h"
+
+namespace {
+
+// xterm's default 16 colours, which is what a terminal shows in 16-colour mode
+// unless its theme says otherwise.
+constexpr uint8_t XTERM_COLOURS[16][3] = {
+    {0, 0, 0},       {0, 0, 238},     {0, 205, 0},     {0, 205, 205},
+    {205, 0, 0},     {205, 0, 205},   {205, 205, 0},   {229, 229, 229},
+    {127, 127, 127}, {92, 92, 255},   {0, 255, 0},     {0, 255, 255},
+    {255, 0, 0},     {255, 0, 255},   {255, 255, 0},   {255, 255, 255},
+};
+
+// Whether a glyph pixel shows the foreground: the shade blocks as the usual
+// dot patterns of a quarter, a half and three quarters.
+bool foregroundAt(uint8_t character, int x, int y)
+{
+    switch (character) {
+    case 0xB0: return x % 2 == 0 && y % 2 == 0;
+    case 0xB1: return (x + y) % 2 == 0;
+    case 0xB2: return !(x % 2 == 1 && y % 2 == 1);
+    case 0xDB: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void terminalColour(ColourMode mode, uint32_t nibble, uint8_t rgb[3])
+{
+    nibble &= 15;
+    if (mode == ColourMode::Sixteen) {
+        std::copy(XTERM_COLOURS[nibble], XTERM_COLOURS[nibble] + 3, rgb);
+        return;
+    }
+    const ConsoleColour c = consoleColour(nibble);
+    rgb[0] = uint8_t(std::min(c.red, 255));
+    rgb[1] = uint8_t(std::min(c.green, 255));
+    rgb[2] = uint8_t(std::min(c.blue, 255));
+}
+
+RgbPicture drawCells(const ConsoleCell* cells, int columns, int rows, ColourMode mode)
+{
+    RgbPicture picture;
+    picture.width = uint32_t(columns * CELL_PIXEL_WIDTH);
+    picture.height = uint32_t(rows * CELL_PIXEL_HEIGHT);
+    picture.rgb.resize(size_t(picture.width) * picture.height * 3);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const ConsoleCell& cell = cells[row * columns + column];
+            uint8_t fg[3], bg[3];
+            terminalColour(mode, cell.attributes, fg);
+            terminalColour(mode, cell.attributes >> 4, bg);
+            for (int y = 0; y < CELL_PIXEL_HEIGHT; ++y) {
+                uint8_t* out = &picture.rgb[((size_t(row) * CELL_PIXEL_HEIGHT + y) * picture.width +
+                                             size_t(column) * CELL_PIXEL_WIDTH) * 3];
+                for (int x = 0; x < CELL_PIXEL_WIDTH; ++x, out += 3)
+                    std::copy_n(foregroundAt(cell.character, x, y) ? fg : bg, 3, out);
+            }
+        }
+    }
+    return picture;
+}
+
+RgbPicture drawImageBlocks(const Image& image)
+{
+    RgbPicture picture;
+    picture.width = image.width * CELL_PIXEL_WIDTH;
+    picture.height = image.height * CELL_PIXEL_HEIGHT;
+    picture.rgb.resize(size_t(picture.width) * picture.height * 3);
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const float* p = image.pixel(x / CELL_PIXEL_WIDTH, y / CELL_PIXEL_HEIGHT);
+            for (int k = 0; k < 3; ++k) {
+                const float v = std::clamp(p[k], 0.0f, 1.0f);
+                picture.rgb[(size_t(y) * picture.width + x) * 3 + k] = uint8_t(v * 255.0f + 0.5f);
+            }
+        }
+    }
+    return picture;
+}

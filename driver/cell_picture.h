@@ -1,0 +1,28 @@
+// Draws console cells as the terminal shows them: every cell a block of
+// pixels, its glyph's coverage in the foreground colour over the background.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "display/colour_mode.h"
+
+struct ConsoleCell;
+struct Image;
+
+constexpr int CELL_PIXEL_WIDTH = 8;
+constexpr int CELL_PIXEL_HEIGHT = 16;
+
+struct RgbPicture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgb;  // 3 bytes per pixel, row by row
+};
+
+// The terminal colour of a console colour nibble in the given mode.
+void terminalColour(ColourMode mode, uint32_t nibble, uint8_t rgb[3]);
+
+RgbPicture drawCells(const ConsoleCell* cells, int columns, int rows, ColourMode mode);
+
+// An image's colour channels clamped to 0..1, each pixel a cell-sized block.
+RgbPicture drawImageBlocks(const Image& image);

@@ -1,0 +1,146 @@
+#include "driver/command_line.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+const char* const USAGE_TEXT =
+    "Usage: shadeshow [OPTION]...\n"
+    "A ray-traced show with music for the text terminal (80 x 50 cells). Escape ends it.\n"
+    "\n"
+    "  --colors=MODE        auto (default), 16 or truecolor; auto picks truecolor when\n"
+    "                       COLORTERM is truecolor or 24bit\n"
+    "  --content FILE       show the content blob FILE instead of the built-in one\n"
+    "  --snapshot S[,S...] --out DIR\n"
+    "                       run the show without a terminal at 25 frames per second of\n"
+    "                       show time and write DIR/snapshot-S.png (the screen) and\n"
+    "                       DIR/render-S.png (the raw render) at each time S in seconds\n"
+    "  --bench              run the whole show without a terminal and print how long\n"
+    "                       each phase of a frame takes\n"
+    "  --wav FILE           write the music as a 16-bit stereo 44.1 kHz WAV file\n"
+    "  --help               show this help\n"
+    "  --version            show the version\n";
+
+namespace {
+
+bool parseSeconds(std::string_view list, std::vector<double>& seconds)
+{
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        const std::string item(list.substr(0, comma));
+        char* end = nullptr;
+        const double value = std::strtod(item.c_str(), &end);
+        if (item.empty() || *end != '\0' || !(value >= 0.0) || value > 1e6)
+            return false;
+        seconds.push_back(value);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return !seconds.empty();
+}
+
+// The value of an option given as --name=value or as --name value.
+bool optionValue(std::string_view arg, std::string_view name, int& i, int argc, const char* const* argv,
+                 std::string& value, bool& matched)
+{
+    matched = false;
+    if (arg == name) {
+        matched = true;
+        if (i + 1 >= argc)
+            return false;
+        value = argv[++i];
+        return true;
+    }
+    if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+        matched = true;
+        value = std::string(arg.substr(name.size() + 1));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, std::string& error)
+{
+    result = CommandLine();
+    std::string snapshotList;
+    bool modeSet = false;
+    auto setMode = [&](RunMode mode) {
+        if (modeSet && result.mode != mode) {
+            error = "--snapshot, --bench and --wav cannot be combined";
+            return false;
+        }
+        modeSet = true;
+        result.mode = mode;
+        return true;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        std::string value;
+        bool matched = false;
+        if (arg == "--help" || arg == "-h") {
+            result.mode = RunMode::Help;
+            return true;
+        }
+        if (arg == "--version") {
+            result.mode = RunMode::Version;
+            return true;
+        }
+        if (arg == "--bench") {
+            if (!setMode(RunMode::Bench))
+                return false;
+            continue;
+        }
+        struct Valued {
+            const char* name;
+            std::string* target;
+            RunMode mode;
+            bool setsMode;
+        };
+        const Valued valued[] = {
+            {"--colors", &result.colours, RunMode::Show, false},
+            {"--content", &result.contentFile, RunMode::Show, false},
+            {"--snapshot", &snapshotList, RunMode::Snapshot, true},
+            {"--out", &result.outputDirectory, RunMode::Show, false},
+            {"--wav", &result.wavFile, RunMode::Wav, true},
+        };
+        bool handled = false;
+        for (const Valued& option : valued) {
+            const bool ok = optionValue(arg, option.name, i, argc, argv, value, matched);
+            if (!matched)
+                continue;
+            if (!ok || value.empty()) {
+                error = std::string(option.name) + " needs a value";
+                return false;
+            }
+            *option.target = value;
+            if (option.setsMode && !setMode(option.mode))
+                return false;
+            handled = true;
+            break;
+        }
+        if (!handled) {
+            error = "unknown option '" + std::string(arg) + "'";
+            return false;
+        }
+    }
+    if (result.colours != "auto" && result.colours != "16" && result.colours != "truecolor") {
+        error = "--colors must be auto, 16 or truecolor, not '" + result.colours + "'";
+        return false;
+    }
+    if (result.mode == RunMode::Snapshot) {
+        if (!parseSeconds(snapshotList, result.snapshotSeconds)) {
+            error = "--snapshot needs show times in seconds separated by commas, e.g. 10,20.5";
+            return false;
+        }
+        if (result.outputDirectory.empty()) {
+            error = "--snapshot needs --out DIR";
+            return false;
+        }
+    } else if (!result.outputDirectory.empty()) {
+        error = "--out is only used with --snapshot";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+// The command line: with no arguments the show runs as designed; the options
+// serve people who author content or want the picture or the music elsewhere.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class RunMode { Show, Help, Version, Snapshot, Bench, Wav };
+
+struct CommandLine {
+    RunMode mode = RunMode::Show;
+    std::string colours = "auto";         // auto, 16 or truecolor
+    std::string contentFile;              // empty: the embedded content
+    std::vector<double> snapshotSeconds;  // ascending
+    std::string outputDirectory;          // for --snapshot
+    std::string wavFile;
+};
+
+// False with a one-line reason in error when the arguments make no sense.
+bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, std::string& error);
+
+extern const char* const USAGE_TEXT;

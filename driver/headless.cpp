@@ -1,0 +1,164 @@
+#include "driver/headless.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+#include "content/scene.h"
+#include "driver/cell_picture.h"
+#include "driver/png_file.h"
+#include "driver/show.h"
+#include "driver/simulated_platform.h"
+#include "platform/console.h"
+
+namespace {
+
+// Keeps the last frame written; everything else a console does is moot here.
+struct CapturingConsole : Console {
+    ConsoleCell cells[80 * 50] = {};
+    ConsoleHandle createScreenBuffer() override { return this; }
+    void setActiveScreenBuffer(ConsoleHandle) override {}
+    void setScreenBufferSize(ConsoleHandle, int, int) override {}
+    void setMode(ConsoleHandle, uint32_t) override {}
+    void setTitle(const char*) override {}
+    WindowHandle findWindow(const char*) override { return nullptr; }
+    void showMaximised(WindowHandle) override {}
+    void setCursorInfo(ConsoleHandle, uint32_t, bool) override {}
+    void writeCells(ConsoleHandle, const ConsoleCell* source, int columns, int rows) override
+    {
+        std::copy(source, source + std::min(columns * rows, 80 * 50), cells);
+    }
+};
+
+std::string secondsLabel(double seconds)
+{
+    char label[32];
+    std::snprintf(label, sizeof label, "%g", seconds);
+    return label;
+}
+
+// Each presented picture is one 40 ms frame of show time.
+struct SnapshotObserver : PassObserver {
+    SimulatedPlatform& clock;
+    ShowState& state;
+    CapturingConsole& console;
+    Scene& scene;
+    const SnapshotRequest& request;
+    size_t next = 0;
+    std::vector<std::string> written;
+
+    SnapshotObserver(SimulatedPlatform& c, ShowState& s, CapturingConsole& con, Scene& sc, const SnapshotRequest& r)
+        : clock(c), state(s), console(con), scene(sc), request(r) {}
+
+    void phaseDone(PassPhase phase) override
+    {
+        if (phase != PassPhase::Present)
+            return;
+        const double elapsedMs = double(clock.now - state.startTick);
+        while (next < request.seconds.size() && elapsedMs >= request.seconds[next] * 1000.0) {
+            save(request.seconds[next]);
+            ++next;
+        }
+        if (next == request.seconds.size())
+            clock.stopRequested = true;
+        clock.now += FIXED_STEP_MS;
+    }
+
+    void save(double seconds)
+    {
+        const std::string label = secondsLabel(seconds);
+        const std::string shot = request.outputDirectory + "/snapshot-" + label + ".png";
+        const std::string render = request.outputDirectory + "/render-" + label + ".png";
+        writePng(shot, drawCells(console.cells, 80, 50, request.mode));
+        writePng(render, drawImageBlocks(*scene.renderImage));
+        written.push_back(shot);
+        written.push_back(render);
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+struct TimingObserver : PassObserver {
+    SimulatedPlatform& clock;
+    Clock::time_point last = Clock::now();
+    std::array<std::vector<double>, size_t(PassPhase::Count)> samples;
+
+    explicit TimingObserver(SimulatedPlatform& c) : clock(c)
+    {
+        for (auto& s : samples)
+            s.reserve(8192);
+    }
+
+    void phaseDone(PassPhase phase) override
+    {
+        const Clock::time_point now = Clock::now();
+        samples[size_t(phase)].push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        if (phase == PassPhase::Present)
+            clock.now += FIXED_STEP_MS;
+        last = Clock::now();
+    }
+};
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5))];
+}
+
+}  // namespace
+
+std::vector<std::string> runSnapshots(Scene& scene, Song& song, TextDisplay& display,
+                                      ShowPlatform& floatingPointMode, const SnapshotRequest& request)
+{
+    SimulatedPlatform clock;
+    clock.floatingPointModeSource = &floatingPointMode;
+    CapturingConsole console;
+    SilentAudio audio;
+    ShowState state;
+    ShowContext context{scene, song, display, console, clock, audio};
+    SnapshotObserver observer(clock, state, console, scene, request);
+    runShow(context, state, &observer);
+    if (observer.next < request.seconds.size())
+        throw std::runtime_error("the show ends at " + secondsLabel(double(clock.now - state.startTick) / 1000.0) +
+                                 " s, before " + secondsLabel(request.seconds[observer.next]) + " s");
+    return observer.written;
+}
+
+std::string runBench(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floatingPointMode)
+{
+    SimulatedPlatform clock;
+    clock.floatingPointModeSource = &floatingPointMode;
+    CapturingConsole console;
+    SilentAudio audio;
+    ShowState state;
+    ShowContext context{scene, song, display, console, clock, audio};
+    TimingObserver observer(clock);
+    runShow(context, state, &observer);
+
+    static const char* const names[] = {"render", "depth of field", "glow", "rest of post", "pack and present"};
+    std::string report;
+    char line[160];
+    std::vector<double> totals(observer.samples[0].size(), 0.0);
+    for (size_t phase = 0; phase < size_t(PassPhase::Count); ++phase) {
+        const auto& s = observer.samples[phase];
+        for (size_t i = 0; i < s.size() && i < totals.size(); ++i)
+            totals[i] += s[i];
+        std::snprintf(line, sizeof line, "%-18s median %8.3f ms   p95 %8.3f ms\n", names[phase], percentile(s, 0.5),
+                      percentile(s, 0.95));
+        report += line;
+    }
+    double sum = 0.0;
+    for (double t : totals)
+        sum += t;
+    std::snprintf(line, sizeof line, "%-18s median %8.3f ms   p95 %8.3f ms\n", "whole frame", percentile(totals, 0.5),
+                  percentile(totals, 0.95));
+    report += line;
+    std::snprintf(line, sizeof line, "%u frames, %.1f frames per second\n", unsigned(totals.size()),
+                  sum > 0.0 ? double(totals.size()) * 1000.0 / sum : 0.0);
+    report += line;
+    return report;
+}

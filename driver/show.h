@@ -1,0 +1,66 @@
+// The show loop: the animation clock, lights, the 40 ms fixed steps that move
+// the camera and adapt the exposure, rendering, post-processing and
+// presenting; then the fade-out and shutdown.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/camera_matrix.h"
+#include "post/image.h"
+
+struct Console;
+struct ShowPlatform;
+struct AudioOutput;
+struct Scene;
+struct Song;
+struct TextDisplay;
+
+constexpr uint32_t FIXED_STEP_MS = 40;
+constexpr uint32_t FADE_OUT_STEPS = 200;
+constexpr uint32_t FADE_OUT_STEP_MS = 10;
+constexpr uint32_t TICK_RING_SIZE = 64;
+
+// What the show runs on: the operating system and the loaded content.
+struct ShowContext {
+    Scene& scene;
+    Song& song;
+    TextDisplay& display;
+    Console& console;
+    ShowPlatform& platform;
+    AudioOutput& audio;
+};
+
+// The phases of one pass, for whoever measures them.
+enum class PassPhase { Render, DepthOfField, Glow, RestOfPost, Present, Count };
+
+struct PassObserver {
+    virtual ~PassObserver() = default;
+    virtual void phaseDone(PassPhase phase) = 0;
+};
+
+struct ShowState {
+    uint32_t startTick = 0;
+    uint32_t nextStepTick = 0;
+    uint32_t frameCounter = 0;  // passes completed
+    uint32_t tickRing[TICK_RING_SIZE] = {};
+    uint32_t stamp = 0;
+    float exposure = 1.0f;
+    float brightness = 1.0f;  // of the last final picture, before exposure
+    CameraMatrix camera{};
+    Image scratchImage{1, 1};
+    Image glowImage{1, 1};
+    Image outputImage{1, 1};
+    char title[1024] = {};
+    uint32_t fadeSteps = 0;  // fade-out pictures shown
+};
+
+// Everything after the geometry is prepared: console set-up, the show loop,
+// fade-out and shutdown. The song must be synthesised (pcm set); it is
+// released here once the audio device has stopped.
+void runShow(ShowContext& context, ShowState& state, PassObserver* observer = nullptr);
+
+// The exposure rule's increment for one pass: each fixed step does
+// exposure = exposure * 0.97 + increment. A picture that measured 0 or less
+// (all black, or negative colours) says nothing about the exposure it needs
+// and would make the target infinite: the exposure then holds where it is.
+float exposureIncrement(float brightness, float exposure);
