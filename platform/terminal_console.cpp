@@ -1,0 +1,194 @@
+// Console calls as xterm control sequences on a POSIX terminal.
+#include "platform/terminal_console.h"
+
+#include "platform/terminal_restore.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// How long a resize request may take to show before frames are cut.
+constexpr int RESIZE_WAIT_MS = 150;
+constexpr int RESIZE_POLL_MS = 10;
+// Console mode bit that keeps line wrapping on.
+constexpr uint32_t ENABLE_WRAP_AT_EOL_OUTPUT = 0x2;
+
+bool windowSize(int fd, int& columns, int& rows)
+{
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+        return false;
+    columns = size.ws_col;
+    rows = size.ws_row;
+    return true;
+}
+
+}  // namespace
+
+bool standardOutputIsTerminal()
+{
+    return isatty(STDOUT_FILENO) == 1;
+}
+
+TerminalConsole::TerminalConsole(ColourMode colourMode, int outputFd, int keyboardFd)
+    : outputFd_(outputFd), keyboardFd_(isatty(keyboardFd) == 1 ? keyboardFd : -1)
+{
+    encoder_.colourMode = colourMode;
+}
+
+TerminalConsole::~TerminalConsole()
+{
+    restore();
+}
+
+void TerminalConsole::restore()
+{
+    if (sessionOwner_)
+        restoreTerminal();
+}
+
+// The session opens with the first call that changes the terminal, so a
+// program that stops before the console set-up leaves the terminal alone.
+bool TerminalConsole::begin()
+{
+    if (!sessionOwner_)
+        sessionOwner_ = openTerminalSession(outputFd_, keyboardFd_);
+    return sessionOwner_ && terminalSessionOpen();
+}
+
+void TerminalConsole::send(const char* text)
+{
+    writeToTerminal(text, std::strlen(text));
+}
+
+ConsoleHandle TerminalConsole::createScreenBuffer()
+{
+    if (!begin())
+        return nullptr;
+    noteTerminalChange(TERMINAL_ALTERNATE_SCREEN);
+    send("\x1b[?1049h\x1b[0m\x1b[H\x1b[2J");
+    makeKeyboardRaw();
+    encoder_.redrawAll = true;
+    return this;
+}
+
+void TerminalConsole::setActiveScreenBuffer(ConsoleHandle)
+{
+    // The alternate screen is shown from the moment it is created.
+}
+
+void TerminalConsole::setScreenBufferSize(ConsoleHandle, int columns, int rows)
+{
+    if (!begin())
+        return;
+    char request[40];
+    std::snprintf(request, sizeof request, "\x1b[8;%d;%dt", rows, columns);
+    send(request);
+    // Terminals that honour the request resize within a few milliseconds;
+    // give them the chance before the first frame is cut to the old size.
+    querySize();
+    for (int waited = 0; waited < RESIZE_WAIT_MS && sizeKnown_ &&
+                         (terminalColumns_ < columns || terminalRows_ < rows);
+         waited += RESIZE_POLL_MS) {
+        const timespec pause{0, RESIZE_POLL_MS * 1000000L};
+        nanosleep(&pause, nullptr);
+        querySize();
+    }
+    encoder_.redrawAll = true;
+}
+
+void TerminalConsole::setMode(ConsoleHandle, uint32_t mode)
+{
+    if (!begin())
+        return;
+    if (mode & ENABLE_WRAP_AT_EOL_OUTPUT) {
+        send("\x1b[?7h");
+    } else {
+        noteTerminalChange(TERMINAL_AUTOWRAP_OFF);
+        send("\x1b[?7l");
+    }
+}
+
+void TerminalConsole::setTitle(const char* title)
+{
+    if (!begin())
+        return;
+    if (!titlePushed_) {
+        // xterm's title stack keeps the user's title for the way back.
+        noteTerminalChange(TERMINAL_TITLE_PUSHED);
+        send("\x1b[22;0t");
+        titlePushed_ = true;
+    }
+    // Control characters would end the OSC early and let the rest through
+    // as sequences of its own; they become spaces.
+    const char prefix[] = "\x1b]2;";
+    std::memcpy(titleBytes_, prefix, sizeof prefix - 1);
+    size_t n = sizeof prefix - 1;
+    for (const char* c = title; *c != '\0' && n < sizeof titleBytes_ - 2; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        titleBytes_[n++] = (byte < 0x20 || byte == 0x7F) ? ' ' : static_cast<char>(byte);
+    }
+    titleBytes_[n++] = '\a';
+    writeToTerminal(titleBytes_, n);
+}
+
+WindowHandle TerminalConsole::findWindow(const char*)
+{
+    // The terminal's window is the one the show runs in; a null handle
+    // would only stop the maximise request.
+    return this;
+}
+
+void TerminalConsole::showMaximised(WindowHandle window)
+{
+    if (window != nullptr && begin())
+        send("\x1b[9;1t");
+}
+
+void TerminalConsole::setCursorInfo(ConsoleHandle, uint32_t, bool visible)
+{
+    if (!begin())
+        return;
+    if (visible) {
+        send("\x1b[?25h");
+    } else {
+        noteTerminalChange(TERMINAL_CURSOR_HIDDEN);
+        send("\x1b[?25l");
+    }
+}
+
+void TerminalConsole::querySize()
+{
+    int columns = 0;
+    int rows = 0;
+    const bool known = windowSize(outputFd_, columns, rows);
+    if (known != sizeKnown_ || columns != terminalColumns_ || rows != terminalRows_)
+        encoder_.redrawAll = true;
+    sizeKnown_ = known;
+    terminalColumns_ = columns;
+    terminalRows_ = rows;
+}
+
+void TerminalConsole::writeCells(ConsoleHandle, const ConsoleCell* cells, int columns, int rows)
+{
+    if (!begin())
+        return;
+    if (takeResizeNotice() || encoder_.redrawAll) {
+        querySize();
+        // Whatever the terminal did with its content, draw it all anew.
+        encoder_.redrawAll = true;
+    }
+    // A terminal that does not tell its size is taken to fit.
+    const int visibleColumns = sizeKnown_ ? std::min(columns, terminalColumns_) : columns;
+    const int visibleRows = sizeKnown_ ? std::min(rows, terminalRows_) : rows;
+    if (visibleColumns < columns || visibleRows < rows)
+        tooSmall_ = true;
+    const size_t length = encodeFrame(encoder_, cells, columns, rows, visibleColumns, visibleRows);
+    lastFrameBytes_ = length;
+    lastFrameWriteCalls_ = length > 0 ? writeToTerminal(encoder_.bytes.data(), length) : 0;
+}

@@ -1,0 +1,124 @@
+// Frame encoding for the terminal back end.
+#include "platform/terminal_frame.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Per cell at most: a cursor move, one SGR sequence and a three-byte glyph.
+constexpr size_t MAX_MOVE_BYTES = 16;
+constexpr size_t MAX_CELL_BYTES = MAX_MOVE_BYTES + MAX_SGR_BYTES + 3;
+constexpr char CLEAR_SCREEN[] = "\x1b[0m\x1b[2J";
+
+size_t writeNumber(char* out, int value)
+{
+    char digits[12];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = digits[count - 1 - i];
+    return count;
+}
+
+// CUP to a 0-based position.
+size_t writeCursorPosition(char* out, int row, int column)
+{
+    size_t n = 0;
+    out[n++] = '\x1b';
+    out[n++] = '[';
+    n += writeNumber(out + n, row + 1);
+    out[n++] = ';';
+    n += writeNumber(out + n, column + 1);
+    out[n++] = 'H';
+    return n;
+}
+
+// CUF: shorter than CUP for a jump within the row.
+size_t writeCursorForward(char* out, int distance)
+{
+    size_t n = 0;
+    out[n++] = '\x1b';
+    out[n++] = '[';
+    if (distance != 1)
+        n += writeNumber(out + n, distance);
+    out[n++] = 'C';
+    return n;
+}
+
+bool sameCell(const ConsoleCell& a, const ConsoleCell& b)
+{
+    return a.character == b.character && a.attributes == b.attributes;
+}
+
+void prepare(FrameEncoder& encoder, int columns, int rows)
+{
+    if (encoder.columns != columns || encoder.rows != rows) {
+        encoder.columns = columns;
+        encoder.rows = rows;
+        encoder.shown.assign(static_cast<size_t>(columns) * rows, ConsoleCell{0, 0});
+        encoder.redrawAll = true;
+    }
+    const size_t worstCase = sizeof CLEAR_SCREEN + static_cast<size_t>(columns) * rows * MAX_CELL_BYTES;
+    if (encoder.bytes.size() < worstCase)
+        encoder.bytes.resize(worstCase);
+}
+
+}  // namespace
+
+size_t writeGlyph(char* out, uint8_t character)
+{
+    if (character >= 0xB0 && character <= 0xB2) {
+        // U+2591 LIGHT SHADE, U+2592 MEDIUM SHADE, U+2593 DARK SHADE.
+        out[0] = '\xE2';
+        out[1] = '\x96';
+        out[2] = static_cast<char>(0x91 + (character - 0xB0));
+        return 3;
+    }
+    out[0] = (character >= 0x20 && character < 0x7F) ? static_cast<char>(character) : '?';
+    return 1;
+}
+
+size_t encodeFrame(FrameEncoder& encoder, const ConsoleCell* cells, int columns, int rows,
+                   int visibleColumns, int visibleRows)
+{
+    prepare(encoder, columns, rows);
+    visibleColumns = std::clamp(visibleColumns, 0, columns);
+    visibleRows = std::clamp(visibleRows, 0, rows);
+    char* out = encoder.bytes.data();
+    size_t n = 0;
+    const bool redrawAll = encoder.redrawAll;
+    if (redrawAll) {
+        std::memcpy(out, CLEAR_SCREEN, sizeof CLEAR_SCREEN - 1);
+        n += sizeof CLEAR_SCREEN - 1;
+    }
+    // The colour in effect is unknown at the start of every frame.
+    int attribute = -1;
+    for (int row = 0; row < visibleRows; ++row) {
+        int cursorColumn = -1;  // not on this row yet
+        for (int column = 0; column < visibleColumns; ++column) {
+            const size_t index = static_cast<size_t>(row) * columns + column;
+            const ConsoleCell cell = cells[index];
+            if (!redrawAll && sameCell(cell, encoder.shown[index]))
+                continue;
+            if (cursorColumn < 0)
+                n += writeCursorPosition(out + n, row, column);
+            else if (cursorColumn != column)
+                n += writeCursorForward(out + n, column - cursorColumn);
+            const uint8_t cellAttribute = static_cast<uint8_t>(cell.attributes);
+            n += writeAttributeSgr(out + n, encoder.colourMode, attribute, cellAttribute);
+            attribute = cellAttribute;
+            n += writeGlyph(out + n, cell.character);
+            encoder.shown[index] = cell;
+            // With autowrap off the cursor stays on the last column; the row
+            // ends there anyway, so the next cell is reached by a CUP.
+            cursorColumn = column + 1;
+        }
+    }
+    encoder.redrawAll = false;
+    encoder.length = n;
+    return n;
+}

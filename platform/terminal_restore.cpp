@@ -1,0 +1,302 @@
+// Terminal session state and its signal handlers. Everything reachable from
+// a handler sticks to async-signal-safe calls (write, tcsetattr, tcflush,
+// sigaction, raise) and lock-free atomics.
+#include "platform/terminal_restore.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <pthread.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Who may touch the terminal. Another thread (the audio device's, say) can
+// take a signal while the main thread is mid-frame: its handler then leaves
+// the restore to the main thread, which checks for it as soon as the write
+// is done, so the restore sequence never lands inside a frame.
+enum SessionState : int { CLOSED, IDLE, BUSY, RESTORING };
+
+constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int HANDLED_COUNT = sizeof HANDLED_SIGNALS / sizeof HANDLED_SIGNALS[0];
+
+struct Session {
+    int outputFd = -1;
+    int keyboardFd = -1;
+    bool keyboardRaw = false;
+    termios savedKeyboard{};
+    uint32_t changes = 0;
+    bool handlersInstalled = false;
+    struct sigaction previousActions[HANDLED_COUNT]{};
+};
+
+Session session;
+std::atomic<int> sessionState{CLOSED};
+std::atomic<int> pendingFatalSignal{0};
+std::atomic<bool> interrupted{false};
+std::atomic<bool> resized{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+size_t append(char* out, size_t n, size_t capacity, const char* text)
+{
+    const size_t length = std::strlen(text);
+    if (n + length > capacity)
+        return n;
+    std::memcpy(out + n, text, length);
+    return n + length;
+}
+
+// The order matters: leaving the alternate screen restores the cursor and
+// rendition saved on entry, so the final SGR 0 comes after it.
+size_t buildRestoreBytes(char* out, size_t capacity, uint32_t changes)
+{
+    size_t n = 0;
+    if (changes & TERMINAL_TITLE_PUSHED)
+        n = append(out, n, capacity, "\x1b[23;0t");
+    if (changes & TERMINAL_AUTOWRAP_OFF)
+        n = append(out, n, capacity, "\x1b[?7h");
+    if (changes & TERMINAL_ALTERNATE_SCREEN)
+        n = append(out, n, capacity, "\x1b[?1049l");
+    if (changes & TERMINAL_CURSOR_HIDDEN)
+        n = append(out, n, capacity, "\x1b[?25h");
+    return append(out, n, capacity, "\x1b[0m");
+}
+
+// Returns the number of write calls, or -1 on an error.
+int writeAll(int fd, const char* data, size_t length)
+{
+    int calls = 0;
+    while (length > 0) {
+        const ssize_t written = write(fd, data, length);
+        ++calls;
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN) {
+                const timespec pause{0, 1000000};
+                nanosleep(&pause, nullptr);
+                continue;
+            }
+            return -1;
+        }
+        data += written;
+        length -= static_cast<size_t>(written);
+    }
+    return calls;
+}
+
+void undoChanges()
+{
+    char bytes[64];
+    const size_t length = buildRestoreBytes(bytes, sizeof bytes, session.changes);
+    const int savedErrno = errno;
+    writeAll(session.outputFd, bytes, length);
+    if (session.keyboardRaw) {
+        tcsetattr(session.keyboardFd, TCSANOW, &session.savedKeyboard);
+        // Keys pressed during the show are not meant for the shell.
+        tcflush(session.keyboardFd, TCIFLUSH);
+    }
+    errno = savedErrno;
+}
+
+void dieBy(int signal)
+{
+    struct sigaction defaultAction{};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    sigaction(signal, &defaultAction, nullptr);
+    raise(signal);
+}
+
+// The restore for a fatal signal, from a handler or from the main thread
+// after a write the handler had to wait for.
+void restoreForSignal(int signal)
+{
+    int expected = IDLE;
+    if (sessionState.compare_exchange_strong(expected, RESTORING)) {
+        undoChanges();
+        sessionState.store(CLOSED);
+    } else {
+        // Another thread is restoring: let it finish before dying.
+        const timespec pause{0, 1000000};
+        while (sessionState.load() == RESTORING)
+            nanosleep(&pause, nullptr);
+    }
+    dieBy(signal);
+}
+
+void onFatalSignal(int signal)
+{
+    // Announce first, then look: the main thread releases BUSY and then
+    // reads the announcement, so one of the two always acts on it.
+    pendingFatalSignal.store(signal);
+    if (sessionState.load() == BUSY)
+        return;
+    restoreForSignal(signal);
+}
+
+void onSignal(int signal)
+{
+    if (signal == SIGWINCH) {
+        resized.store(true);
+    } else if (signal == SIGINT && !interrupted.exchange(true)) {
+        // The first Ctrl-C ends the show like Escape; a second one, when
+        // the show did not react, ends the process.
+    } else {
+        onFatalSignal(signal);
+    }
+}
+
+sigset_t handledSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : HANDLED_SIGNALS)
+        sigaddset(&set, signal);
+    return set;
+}
+
+// Holds the session's signals off in this thread for its lifetime.
+struct SignalHold {
+    sigset_t previous;
+    SignalHold()
+    {
+        const sigset_t set = handledSet();
+        pthread_sigmask(SIG_BLOCK, &set, &previous);
+    }
+    ~SignalHold() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+};
+
+// Claims the terminal for the main thread; false when the session is gone.
+bool claim()
+{
+    int expected = IDLE;
+    return sessionState.compare_exchange_strong(expected, BUSY);
+}
+
+// Must run while the signals are still held: a deferred fatal signal is
+// then raised pending and taken as soon as the hold ends.
+void release()
+{
+    sessionState.store(IDLE);
+    const int signal = pendingFatalSignal.load();
+    if (signal != 0)
+        restoreForSignal(signal);
+}
+
+void installHandlers()
+{
+    struct sigaction action{};
+    action.sa_handler = onSignal;
+    action.sa_mask = handledSet();
+    action.sa_flags = SA_RESTART;
+    for (int i = 0; i < HANDLED_COUNT; ++i)
+        sigaction(HANDLED_SIGNALS[i], &action, &session.previousActions[i]);
+    session.handlersInstalled = true;
+}
+
+void removeHandlers()
+{
+    if (!session.handlersInstalled)
+        return;
+    for (int i = 0; i < HANDLED_COUNT; ++i)
+        sigaction(HANDLED_SIGNALS[i], &session.previousActions[i], nullptr);
+    session.handlersInstalled = false;
+}
+
+}  // namespace
+
+bool openTerminalSession(int outputFd, int keyboardFd)
+{
+    SignalHold hold;
+    if (sessionState.load() != CLOSED || session.handlersInstalled)
+        return false;
+    session.outputFd = outputFd;
+    session.keyboardFd = keyboardFd;
+    session.keyboardRaw = false;
+    session.changes = 0;
+    pendingFatalSignal.store(0);
+    resized.store(false);
+    installHandlers();
+    sessionState.store(IDLE);
+    return true;
+}
+
+bool terminalSessionOpen()
+{
+    const int state = sessionState.load();
+    return state == IDLE || state == BUSY;
+}
+
+void noteTerminalChange(uint32_t change)
+{
+    SignalHold hold;
+    if (!claim())
+        return;
+    session.changes |= change;
+    release();
+}
+
+bool makeKeyboardRaw()
+{
+    SignalHold hold;
+    if (!claim())
+        return false;
+    bool done = session.keyboardRaw;
+    termios mode;
+    if (!done && session.keyboardFd >= 0 && tcgetattr(session.keyboardFd, &mode) == 0) {
+        session.savedKeyboard = mode;
+        mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+        // No flow control: a stopped terminal would stall the frame write
+        // with the signals held off.
+        mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+        // Ctrl-Z would stop the show with the terminal still in its mode.
+        mode.c_cc[VSUSP] = _POSIX_VDISABLE;
+        mode.c_cc[VMIN] = 0;
+        mode.c_cc[VTIME] = 0;
+        done = tcsetattr(session.keyboardFd, TCSANOW, &mode) == 0;
+        session.keyboardRaw = done;
+    }
+    release();
+    return done;
+}
+
+int writeToTerminal(const char* data, size_t length)
+{
+    SignalHold hold;
+    if (!claim())
+        return -1;
+    const int calls = writeAll(session.outputFd, data, length);
+    release();
+    return calls;
+}
+
+void restoreTerminal()
+{
+    SignalHold hold;
+    int expected = IDLE;
+    if (sessionState.compare_exchange_strong(expected, RESTORING)) {
+        undoChanges();
+        sessionState.store(CLOSED);
+    }
+    if (sessionState.load() == CLOSED)
+        removeHandlers();
+}
+
+size_t terminalRestoreBytes(char* out, size_t capacity)
+{
+    return buildRestoreBytes(out, capacity, session.changes);
+}
+
+bool interruptRequested()
+{
+    return interrupted.load();
+}
+
+bool takeResizeNotice()
+{
+    return resized.exchange(false);
+}
