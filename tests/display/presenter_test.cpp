@@ -22,6 +22,7 @@ struct QuantiseCase {
 const QuantiseCase quantiseCases[] = {
     {1.0f, 252},
     {0.5f, 126},
+    {0.0752624273f, 19},  // single-precision product; in double it would quantise to 18
     {0.0f, 0},
     {-0.0f, 0},
     {-0.001f, 0},
