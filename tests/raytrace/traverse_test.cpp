@@ -91,6 +91,8 @@ const TraversalCase traversalCases[] = {
     {"one-sided segment visits one leaf only", ONE_SIDED, {0, 0, 1}, {0, 0, 1}, 10, NAN, BK, 5},
 };
 
+void PrintTo(const TraversalCase& c, std::ostream* os) { *os << c.name; }
+
 class TraversalCases : public TraversalTest, public ::testing::WithParamInterface<TraversalCase> {};
 
 TEST_P(TraversalCases, FindsTheExpectedTriangle)
