@@ -3,6 +3,8 @@
 // each distinct (track, frequency) is rendered once and added at every start
 // of that note. Values mix by wrapping 16-bit addition, which is associative
 // and commutative: the order of groups and threads cannot change a byte.
+// First both cores render half of the waveforms each, then each core mixes
+// every waveform into its own half of the buffer.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -22,8 +24,9 @@ namespace {
 struct PitchGroup {
     uint32_t track;
     float frequency;
-    std::vector<uint32_t> starts;  // even value indices
-    double cost;
+    std::vector<uint32_t> starts;  // even value indices, ascending
+    uint32_t frames;               // frames of the waveform that land in the buffer
+    std::vector<uint16_t> wave;    // one value per frame, both channels carry it
 };
 
 // The level of every frame a note writes, in the order the envelope
@@ -50,7 +53,8 @@ std::vector<float> envelopeLevels(const Track& track)
     return levels;
 }
 
-std::vector<PitchGroup> groupNotes(const Song& song, const std::vector<std::vector<float>>& envelopes)
+std::vector<PitchGroup> groupNotes(const Song& song, const std::vector<std::vector<float>>& envelopes,
+                                   uint32_t sampleCount)
 {
     std::vector<PitchGroup> groups;
     std::vector<std::pair<uint32_t, uint32_t>> keyed;  // frequency bits, start
@@ -64,34 +68,32 @@ std::vector<PitchGroup> groupNotes(const Song& song, const std::vector<std::vect
             elapsed = elapsed + song.wholeNote / note.divisor;
         }
         std::sort(keyed.begin(), keyed.end());
-        const double frames = double(envelopes[i].size());
-        const double partials = song.instruments[track.instrumentIndex].partialCount;
+        const uint32_t envelopeFrames = uint32_t(envelopes[i].size());
         for (size_t k = 0; k < keyed.size(); ++k) {
             if (k == 0 || keyed[k].first != keyed[k - 1].first)
-                groups.push_back({uint32_t(i), std::bit_cast<float>(keyed[k].first), {}, 0});
-            groups.back().starts.push_back(keyed[k].second);
+                groups.push_back({uint32_t(i), std::bit_cast<float>(keyed[k].first), {}, 0, {}});
+            PitchGroup& group = groups.back();
+            const uint32_t start = keyed[k].second;
+            group.starts.push_back(start);
+            if (start < sampleCount)
+                group.frames = std::max(group.frames, std::min(envelopeFrames, (sampleCount - start) / 2));
         }
-        for (PitchGroup& group : groups)
-            if (group.track == uint32_t(i))
-                // A sine costs far more than adding the finished waveform.
-                group.cost = frames * (partials * 8 + double(group.starts.size()));
     }
     return groups;
 }
 
-// Sums the group's partials into one mono waveform, one frame per level.
-void renderWaveform(const Song& song, const PitchGroup& group, const std::vector<float>& levels,
-                    std::vector<uint16_t>& wave)
+// Sums the group's partials into one waveform, one value per frame.
+void renderWaveform(const Song& song, const std::vector<float>& levels, PitchGroup& group)
 {
     const Instrument& instrument = song.instruments[song.tracks[group.track].instrumentIndex];
-    const size_t frames = levels.size();
-    wave.assign(frames, 0);
+    std::vector<uint16_t>& wave = group.wave;
+    wave.assign(group.frames, 0);
     for (uint32_t i = 0; i < instrument.partialCount; ++i) {
         const Partial& partial = instrument.partials[i];
         const float amplitude = partial.amplitude / 63.0f;
         const float step = phaseStep(group.frequency, partial.multiple);
         double p = startPhase(partial.phase);
-        for (size_t k = 0; k < frames; ++k) {
+        for (size_t k = 0; k < wave.size(); ++k) {
             wave[k] = uint16_t(wave[k] + partialValue(amplitude, std::sin(p), levels[k]));
             p += step;
             p = p > TWO_PI ? p - TWO_PI : p;
@@ -99,31 +101,35 @@ void renderWaveform(const Song& song, const PitchGroup& group, const std::vector
     }
 }
 
-// Adds the waveform to both channels at every start, dropping frames past the end.
-void addAtStarts(uint16_t* out, uint32_t sampleCount, const PitchGroup& group,
-                 const std::vector<uint16_t>& wave, std::vector<uint16_t>& stereo)
+// Adds every note of the group to both channels, for the values in [begin, end).
+void mixGroup(const PitchGroup& group, uint16_t* out, uint32_t begin, uint32_t end)
 {
-    stereo.resize(wave.size() * 2);
-    for (size_t k = 0; k < wave.size(); ++k)
-        stereo[2 * k] = stereo[2 * k + 1] = wave[k];
+    const uint16_t* wave = group.wave.data();
     for (uint32_t start : group.starts) {
-        if (start >= sampleCount)
-            continue;
-        const size_t count = std::min<size_t>(stereo.size(), sampleCount - start);
+        if (start >= end)
+            break;
+        const uint32_t first = start >= begin ? 0 : (begin - start) / 2;
+        const uint32_t last = std::min(uint32_t(group.wave.size()), (end - start) / 2);
         uint16_t* target = out + start;
-        for (size_t j = 0; j < count; ++j)
-            target[j] = uint16_t(target[j] + stereo[j]);
+        for (uint32_t k = first; k < last; ++k) {
+            target[2 * k] = uint16_t(target[2 * k] + wave[k]);
+            target[2 * k + 1] = uint16_t(target[2 * k + 1] + wave[k]);
+        }
     }
 }
 
-void renderGroups(const Song& song, const std::vector<const PitchGroup*>& groups,
-                  const std::vector<std::vector<float>>& envelopes, uint16_t* out, uint32_t sampleCount)
+// Runs work(1) on a second thread and work(0) on this one; both have ended
+// when it returns. Without a second thread both run here.
+template <typename Work>
+void onBothCores(const Work& work)
 {
-    std::vector<uint16_t> wave, stereo;
-    for (const PitchGroup* group : groups) {
-        renderWaveform(song, *group, envelopes[group->track], wave);
-        addAtStarts(out, sampleCount, *group, wave, stereo);
+    std::jthread helper;  // joins on every way out
+    try {
+        helper = std::jthread(work, 1);
+    } catch (const std::system_error&) {
+        work(1);
     }
+    work(0);
 }
 
 }  // namespace
@@ -135,37 +141,38 @@ int16_t* synthesiseSong(Song& song)
     std::vector<std::vector<float>> envelopes;
     for (int32_t i = 0; i < song.trackCount; ++i)
         envelopes.push_back(envelopeLevels(song.tracks[i]));
-    std::vector<PitchGroup> groups = groupNotes(song, envelopes);
+    std::vector<PitchGroup> groups = groupNotes(song, envelopes, sampleCount);
 
-    // Longest first, each to the less loaded half.
-    std::sort(groups.begin(), groups.end(), [](const PitchGroup& a, const PitchGroup& b) { return a.cost > b.cost; });
-    std::vector<const PitchGroup*> halves[2];
+    // Sines dominate: deal the groups out by partial frames, largest first,
+    // each to the less loaded core.
+    std::vector<PitchGroup*> byCost;
+    for (PitchGroup& group : groups)
+        byCost.push_back(&group);
+    auto cost = [&](const PitchGroup* g) {
+        return double(g->frames) * song.instruments[song.tracks[g->track].instrumentIndex].partialCount;
+    };
+    std::sort(byCost.begin(), byCost.end(), [&](auto* a, auto* b) { return cost(a) > cost(b); });
+    std::vector<PitchGroup*> shares[2];
     double load[2] = {0, 0};
-    for (const PitchGroup& group : groups) {
-        const int half = load[1] < load[0] ? 1 : 0;
-        halves[half].push_back(&group);
-        load[half] += group.cost;
+    for (PitchGroup* group : byCost) {
+        const int core = load[1] < load[0] ? 1 : 0;
+        shares[core].push_back(group);
+        load[core] += cost(group);
     }
+    onBothCores([&](int core) {
+        for (PitchGroup* group : shares[core])
+            renderWaveform(song, envelopes[group->track], *group);
+    });
 
-    std::unique_ptr<int16_t[]> buffer(new int16_t[sampleCount]());
+    std::unique_ptr<int16_t[]> buffer(new int16_t[sampleCount]);
     uint16_t* out = reinterpret_cast<uint16_t*>(buffer.get());
-    if (halves[1].empty()) {
-        renderGroups(song, halves[0], envelopes, out, sampleCount);
-        return buffer.release();
-    }
-    std::vector<uint16_t> second(sampleCount);
-    {
-        std::jthread helper;  // joins on every way out of this block
-        try {
-            helper = std::jthread(renderGroups, std::cref(song), std::cref(halves[1]), std::cref(envelopes),
-                                  second.data(), sampleCount);
-        } catch (const std::system_error&) {
-            // No second thread to be had: the same bytes on one core.
-            renderGroups(song, halves[1], envelopes, second.data(), sampleCount);
-        }
-        renderGroups(song, halves[0], envelopes, out, sampleCount);
-    }
-    for (uint32_t j = 0; j < sampleCount; ++j)
-        out[j] = uint16_t(out[j] + second[j]);
+    const uint32_t middle = sampleCount / 4 * 2;  // a frame boundary
+    onBothCores([&](int core) {
+        const uint32_t begin = core == 0 ? 0 : middle;
+        const uint32_t end = core == 0 ? middle : sampleCount;
+        std::fill(out + begin, out + end, uint16_t(0));
+        for (const PitchGroup& group : groups)
+            mixGroup(group, out, begin, end);
+    });
     return buffer.release();
 }
