@@ -1,0 +1,166 @@
+// Frame encoding: what reaches the screen, which bytes are spent, and
+// clipping to a smaller terminal.
+#include "platform/terminal_frame.h"
+
+#include "terminal_model.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int COLUMNS = 80;
+constexpr int ROWS = 50;
+
+// A picture like the show's: runs of equal cells broken by shading.
+std::vector<ConsoleCell> makePicture(uint32_t seed)
+{
+    std::mt19937 random(seed);
+    const uint8_t glyphs[] = {0x20, 0xB0, 0xB1, 0xB2};
+    std::vector<ConsoleCell> cells(COLUMNS * ROWS);
+    ConsoleCell current{0x20, 0x07};
+    for (ConsoleCell& cell : cells) {
+        if (random() % 4 == 0)
+            current = {glyphs[random() % 4], static_cast<uint16_t>(random() % 256)};
+        cell = current;
+    }
+    return cells;
+}
+
+std::string_view encoded(const FrameEncoder& encoder)
+{
+    return std::string_view(encoder.bytes.data(), encoder.length);
+}
+
+size_t countSgr(std::string_view bytes)
+{
+    size_t count = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] != '\x1b' || bytes[i + 1] != '[')
+            continue;
+        size_t end = i + 2;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E))
+            ++end;
+        count += end < bytes.size() && bytes[end] == 'm';
+    }
+    return count;
+}
+
+void expectShows(const TerminalModel& model, const std::vector<ConsoleCell>& cells, int columns, int rows,
+                 ColourMode mode)
+{
+    EXPECT_TRUE(model.errors.empty()) << model.errors.front();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const ConsoleCell& shown = model.cells[r * model.columns + c];
+            const ConsoleCell& wanted = cells[r * COLUMNS + c];
+            ASSERT_EQ(shown.character, wanted.character) << "row " << r << " column " << c;
+            ASSERT_EQ(shown.attributes, asDisplayed(wanted.attributes, mode)) << "row " << r << " column " << c;
+        }
+}
+
+class FrameEncoding : public testing::TestWithParam<ColourMode> {
+protected:
+    FrameEncoder encoder;
+    void SetUp() override { encoder.colourMode = GetParam(); }
+};
+
+TEST_P(FrameEncoding, FullFrameShowsEveryCellWithOneSgrPerAttributeChange)
+{
+    const std::vector<ConsoleCell> picture = makePicture(1);
+    encodeFrame(encoder, picture.data(), COLUMNS, ROWS, COLUMNS, ROWS);
+    TerminalModel model = makeTerminalModel(COLUMNS, ROWS);
+    applyBytes(model, encoded(encoder));
+    expectShows(model, picture, COLUMNS, ROWS, GetParam());
+
+    size_t changes = 0;
+    for (size_t i = 0; i < picture.size(); ++i)
+        changes += i == 0 || picture[i].attributes != picture[i - 1].attributes;
+    // Plus the SGR 0 of the clear that starts a full redraw.
+    EXPECT_EQ(countSgr(encoded(encoder)), changes + 1);
+    EXPECT_EQ(encoded(encoder).find('\n'), std::string_view::npos);
+}
+
+TEST_P(FrameEncoding, UnchangedCellsAreSkipped)
+{
+    const std::vector<ConsoleCell> first = makePicture(1);
+    encodeFrame(encoder, first.data(), COLUMNS, ROWS, COLUMNS, ROWS);
+    TerminalModel model = makeTerminalModel(COLUMNS, ROWS);
+    applyBytes(model, encoded(encoder));
+
+    EXPECT_EQ(encodeFrame(encoder, first.data(), COLUMNS, ROWS, COLUMNS, ROWS), 0u);
+
+    // A few cells change, among them the first and last of a row and both
+    // ends of the screen.
+    std::vector<ConsoleCell> second = first;
+    const int changed[] = {0, 5, 6, 8, 79, 80, 2000, 2001, 3999};
+    for (int index : changed)
+        second[index] = {static_cast<uint8_t>(second[index].character == 0xB1 ? 0xB2 : 0xB1),
+                         static_cast<uint16_t>((second[index].attributes + 0x11) & 0xFF)};
+    // Same character, new attribute: still a change.
+    second[1234].attributes = static_cast<uint16_t>((second[1234].attributes + 1) & 0xFF);
+    const size_t length = encodeFrame(encoder, second.data(), COLUMNS, ROWS, COLUMNS, ROWS);
+    applyBytes(model, encoded(encoder));
+    expectShows(model, second, COLUMNS, ROWS, GetParam());
+
+    // Nothing but the ten cells: each costs at most a move, an SGR and a glyph.
+    EXPECT_LE(length, 10u * (8 + MAX_SGR_BYTES + 3));
+    EXPECT_EQ(encoded(encoder).find("\x1b[2J"), std::string_view::npos);
+}
+
+TEST_P(FrameEncoding, RedrawAllRewritesUnchangedCells)
+{
+    const std::vector<ConsoleCell> picture = makePicture(2);
+    const size_t full = encodeFrame(encoder, picture.data(), COLUMNS, ROWS, COLUMNS, ROWS);
+    encoder.redrawAll = true;
+    EXPECT_EQ(encodeFrame(encoder, picture.data(), COLUMNS, ROWS, COLUMNS, ROWS), full);
+    TerminalModel model = makeTerminalModel(COLUMNS, ROWS);
+    model.cells.assign(model.cells.size(), ConsoleCell{'x', 0x12});  // stale content
+    applyBytes(model, encoded(encoder));
+    expectShows(model, picture, COLUMNS, ROWS, GetParam());
+}
+
+TEST_P(FrameEncoding, ClipsToTheTopLeftOfASmallTerminal)
+{
+    struct Size {
+        int columns, rows;
+    };
+    for (Size size : {Size{30, 10}, Size{80, 24}, Size{1, 1}, Size{79, 50}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        FrameEncoder clipped;
+        clipped.colourMode = GetParam();
+        const std::vector<ConsoleCell> picture = makePicture(3);
+        encodeFrame(clipped, picture.data(), COLUMNS, ROWS, size.columns, size.rows);
+        // The model rejects any glyph outside its size and any line feed.
+        TerminalModel model = makeTerminalModel(size.columns, size.rows);
+        applyBytes(model, encoded(clipped));
+        expectShows(model, picture, size.columns, size.rows, GetParam());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FrameEncoding, testing::Values(ColourMode::Sixteen, ColourMode::TrueColour),
+                         [](const testing::TestParamInfo<ColourMode>& info) {
+                             return info.param == ColourMode::Sixteen ? "Sixteen" : "TrueColour";
+                         });
+
+TEST(FrameGlyphs, CodePageCharactersBecomeUtf8)
+{
+    struct Case {
+        uint8_t character;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {0x20, " "}, {0xB0, "\u2591"}, {0xB1, "\u2592"}, {0xB2, "\u2593"},
+        {'A', "A"}, {0x00, "?"}, {0x1B, "?"}, {0x7F, "?"}, {0xDB, "?"},
+    };
+    for (const Case& c : cases) {
+        char out[4];
+        EXPECT_EQ(std::string(out, writeGlyph(out, c.character)), c.utf8) << int(c.character);
+    }
+}
+
+}  // namespace
