@@ -2,12 +2,12 @@
 // 24-bit colour that matches the palette the glyph table was built for.
 #pragma once
 
+#include "display/colour_mode.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-
-enum class ColourMode { Sixteen, TrueColour };
 
 // option is "auto", "16" or "truecolor"; colorTerm is the COLORTERM value
 // (null when unset). Nothing when the option is none of the three.
