@@ -1,0 +1,57 @@
+// SDL2 back end of AudioOutput: open, queue in one call, unpause.
+#include "platform/sdl_audio.h"
+
+#include <SDL.h>
+
+bool SdlAudioOutput::play(const int16_t* samples, uint32_t sampleCount)
+{
+    stop();
+    const uint64_t bytes = uint64_t(sampleCount) * sizeof(int16_t);
+    if (bytes > 0xFFFFFFFFu)
+        return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    audioStarted = true;
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16LSB;
+    want.channels = 2;
+    want.samples = 4096;
+    want.callback = nullptr;  // queued, not pulled
+    SDL_AudioSpec have{};
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0 || SDL_QueueAudio(device, samples, uint32_t(bytes)) != 0) {
+        stop();
+        return false;
+    }
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+void SdlAudioOutput::stop()
+{
+    if (device != 0) {
+        SDL_CloseAudioDevice(device);  // joins the device's thread: the buffer is free after this
+        device = 0;
+    }
+    if (audioStarted) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audioStarted = false;
+    }
+}
+
+uint32_t queuedAudioBytes(const SdlAudioOutput& output)
+{
+    return output.device != 0 ? SDL_GetQueuedAudioSize(output.device) : 0;
+}
+
+bool waitUntilDrained(const SdlAudioOutput& output, uint32_t timeoutMs)
+{
+    const uint64_t end = SDL_GetTicks64() + timeoutMs;
+    while (queuedAudioBytes(output) > 0) {
+        if (SDL_GetTicks64() >= end)
+            return false;
+        SDL_Delay(5);
+    }
+    return true;
+}

@@ -1,0 +1,30 @@
+// AudioOutput on SDL2's default device: the whole buffer is queued at once
+// and the device plays it while the show runs.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/show_platform.h"
+
+struct SdlAudioOutput : AudioOutput {
+    uint32_t device = 0;  // SDL audio device id, 0 when closed
+    bool audioStarted = false;
+
+    SdlAudioOutput() = default;
+    SdlAudioOutput(const SdlAudioOutput&) = delete;
+    SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
+    ~SdlAudioOutput() override { stop(); }
+
+    // Opens the default device (44,100 Hz, signed 16-bit little-endian,
+    // stereo), queues the buffer (SDL copies it) and unpauses. False, with
+    // nothing printed, when SDL's audio or the device cannot be had.
+    bool play(const int16_t* samples, uint32_t sampleCount) override;
+    // Closes the device and releases SDL's audio subsystem; idempotent.
+    void stop() override;
+};
+
+// Bytes still queued for the device; 0 when nothing plays.
+uint32_t queuedAudioBytes(const SdlAudioOutput& output);
+
+// Returns once the queue has drained or timeoutMs has passed; true when drained.
+bool waitUntilDrained(const SdlAudioOutput& output, uint32_t timeoutMs);
