@@ -1,0 +1,137 @@
+// Glow: the window size from the factor, the cone weights, the clamping at
+// the edges, and the split row sweep against the plain gather.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "image_fixture.h"
+#include "post/glow.h"
+#include "post/image.h"
+
+namespace {
+
+using namespace postfixture;
+
+constexpr float FACTOR = 0.14f;
+constexpr float STRENGTH = 0.02f;
+
+// The gather as plainly as it can be written, with the same per-pixel order of additions.
+void referenceGlow(Image& destination, const Image& source, float factor, float strength)
+{
+    const int w = int(source.width), h = int(source.height);
+    std::fill(destination.pixels, destination.pixels + destination.pixelCount() * 4, 0.0f);
+    const int a = int(float(w) * factor + 0.5f), b = int(float(h) * factor + 0.5f);
+    const float r = std::sqrt(float(a * a + b * b) + 0.0001f), invR = 1.0f / r;
+    for (int oy = -b; oy <= b; ++oy) {
+        for (int ox = -a; ox <= a; ++ox) {
+            const float weight = ((r - std::sqrt(float(ox * ox + oy * oy))) * invR) * strength;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const float* s = source.pixel(std::clamp(x + ox, 0, w - 1), std::clamp(y + oy, 0, h - 1));
+                    float* d = destination.pixel(x, y);
+                    for (int k = 0; k < 3; ++k)
+                        d[k] += weight * s[k];
+                }
+            }
+        }
+    }
+}
+
+TEST(Glow, ZeroSourceGivesZero)
+{
+    Image source(80, 50), destination(80, 50);
+    fill(source, {0, 0, 0, 5});
+    fill(destination, {std::numeric_limits<float>::quiet_NaN(), 1, 1, 1});
+    applyGlow(destination, source, FACTOR, STRENGTH);
+    for (uint32_t i = 0; i < destination.pixelCount(); ++i)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(destination.pixels[i * 4 + k], 0.0f) << "pixel " << i;
+}
+
+// A single pixel of value v in the middle reaches exactly the window around
+// it, with v * strength * (1 - d / R) at distance d.
+TEST(Glow, SinglePixelSpreadsOverTheWindowWithAConeWeight)
+{
+    const struct {
+        float factor;
+        int a, b;
+    } cases[] = {{0.14f, 11, 7}, {0.2f, 16, 10}};
+    for (const auto& c : cases) {
+        Image source(80, 50), destination(1, 1);
+        fill(source, {0, 0, 0, 0});
+        setPixel(source, 40, 25, {2.0f, 4.0f, 8.0f, 0});
+        applyGlow(destination, source, c.factor, STRENGTH);
+        ASSERT_EQ(destination.width, 80u);
+        ASSERT_EQ(destination.height, 50u);
+        const float r = std::sqrt(float(c.a * c.a + c.b * c.b) + 0.0001f);
+        for (int y = 0; y < 50; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                const int dx = x - 40, dy = y - 25;
+                const bool inside = std::abs(dx) <= c.a && std::abs(dy) <= c.b;
+                const float cone = inside ? STRENGTH * (1.0f - std::sqrt(float(dx * dx + dy * dy)) / r) : 0.0f;
+                const float* p = destination.pixel(x, y);
+                ASSERT_NEAR(p[0], 2.0f * cone, 1e-7f) << c.factor << " at " << x << "," << y;
+                ASSERT_NEAR(p[2], 8.0f * cone, 4e-7f) << c.factor << " at " << x << "," << y;
+                ASSERT_EQ(p[1] > 0.0f, inside) << c.factor << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+// The corner pixel gathers a corner source once for every offset with
+// ox <= 0 and oy <= 0, against once in all for a pixel in the middle.
+TEST(Glow, CornerGathersItsOwnPixelForAQuarterOfTheWindow)
+{
+    const struct {
+        const char* name;
+        uint32_t x, y;
+        float expected;
+    } cases[] = {{"top left corner", 0, 0, 0.874f}, {"middle", 40, 25, 0.02f}, {"bottom right", 79, 49, 0.874f}};
+    for (const auto& c : cases) {
+        Image source(80, 50), destination(80, 50);
+        fill(source, {0, 0, 0, 0});
+        setPixel(source, c.x, c.y, {1, 1, 1, 0});
+        applyGlow(destination, source, FACTOR, STRENGTH);
+        EXPECT_NEAR(destination.pixel(c.x, c.y)[0], c.expected, 5e-4f) << c.name;
+    }
+}
+
+// Clamping repeats the edge pixels outward: every pixel gets the whole
+// window's weight, about 150.29 x 0.02.
+TEST(Glow, UniformSourceGivesTheSameGlowUpToTheBorders)
+{
+    Image source(80, 50), destination(80, 50);
+    fill(source, {1, 0.5f, 2, 0});
+    applyGlow(destination, source, FACTOR, STRENGTH);
+    for (uint32_t i = 0; i < destination.pixelCount(); ++i) {
+        ASSERT_NEAR(destination.pixels[i * 4], 3.006f, 1e-3f) << "pixel " << i;
+        ASSERT_NEAR(destination.pixels[i * 4 + 1], 1.503f, 1e-3f) << "pixel " << i;
+        ASSERT_NEAR(destination.pixels[i * 4 + 2], 6.012f, 2e-3f) << "pixel " << i;
+    }
+}
+
+// The row split into clamped left part, shifted middle and clamped right part
+// must give the plain gather's floats exactly, also on images narrower than
+// the window.
+TEST(Glow, MatchesThePlainGatherBitForBit)
+{
+    const struct {
+        uint32_t width, height;
+        float factor;
+    } cases[] = {{80, 50, 0.14f}, {80, 50, 0.2f}, {5, 3, 0.14f}, {3, 2, 2.5f}, {1, 1, 0.14f}, {17, 40, 0.6f}};
+    uint32_t seed = 20;
+    for (const auto& c : cases) {
+        Image source(c.width, c.height), got(2, 2), expected(c.width, c.height);
+        fillRandom(source, ++seed, 3.0f, 0.0f, 100.0f);
+        applyGlow(got, source, c.factor, STRENGTH);
+        referenceGlow(expected, source, c.factor, STRENGTH);
+        for (uint32_t i = 0; i < expected.pixelCount(); ++i)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(got.pixels[i * 4 + k], expected.pixels[i * 4 + k])
+                    << c.width << "x" << c.height << " factor " << c.factor << ", pixel " << i;
+    }
+}
+
+}  // namespace
