@@ -3,12 +3,52 @@
 
 #include <SDL.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#endif
+
+namespace {
+
+// Sound libraries under SDL (alsa-lib above all) print to stderr when there
+// is no sound card, and stderr is the show's terminal: while the device is
+// looked for, stderr goes to /dev/null.
+struct QuietStderr {
+#ifndef _WIN32
+    int saved = -1;
+    QuietStderr()
+    {
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0)
+            return;
+        std::fflush(stderr);
+        saved = dup(STDERR_FILENO);
+        if (saved >= 0)
+            dup2(null, STDERR_FILENO);
+        close(null);
+    }
+    ~QuietStderr()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+#endif
+};
+
+}  // namespace
+
 bool SdlAudioOutput::play(const int16_t* samples, uint32_t sampleCount)
 {
     stop();
     const uint64_t bytes = uint64_t(sampleCount) * sizeof(int16_t);
     if (bytes > 0xFFFFFFFFu)
         return false;
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     audioStarted = true;

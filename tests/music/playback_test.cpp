@@ -1,0 +1,141 @@
+// Starting playback: what reaches the output, and SDL's disk driver playing
+// a synthesised song byte for byte.
+#include "music/playback.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <thread>
+
+#include "music/synthesiser.h"
+#include "platform/sdl_audio.h"
+#include "song_fixture.h"
+
+namespace {
+
+struct RecordingOutput : AudioOutput {
+    bool accept = true;
+    int plays = 0;
+    const int16_t* samples = nullptr;
+    uint32_t sampleCount = 0;
+    bool play(const int16_t* s, uint32_t count) override
+    {
+        ++plays;
+        samples = s;
+        sampleCount = count;
+        return accept;
+    }
+    void stop() override {}
+};
+
+TEST(StartPlayback, HandsTheWholeBufferOver)
+{
+    int16_t pcm[6] = {};
+    Song song;
+    song.pcm = pcm;
+    song.sampleCount = 6;
+    RecordingOutput output;
+    EXPECT_TRUE(startPlayback(song, output));
+    EXPECT_EQ(output.samples, pcm);
+    EXPECT_EQ(output.sampleCount, 6u);
+
+    output.accept = false;  // a device that cannot be opened
+    EXPECT_FALSE(startPlayback(song, output));
+    song.pcm = nullptr;
+}
+
+TEST(StartPlayback, WithoutPcmNothingIsPlayed)
+{
+    Song song;
+    RecordingOutput output;
+    EXPECT_FALSE(startPlayback(song, output));
+    EXPECT_EQ(output.plays, 0);
+}
+
+// A song of about three seconds with sound from its first to its last frame.
+std::unique_ptr<int16_t[]> threeSeconds(Song& song)
+{
+    std::vector<NoteSpec> notes;
+    const char* letters = "cdefgahc";
+    for (int n = 0; n < 24; ++n)
+        notes.push_back({0, uint8_t(letters[n % 8]), uint8_t(n % 3), 8});
+    loadSpec(SongSpec{1000.0f, {trackOf({{1.0f, 16, 30}, {2.0f, 0, 20}}, notes, 40, 10, 60, 100)}}, song);
+    return std::unique_ptr<int16_t[]>(synthesiseSong(song));
+}
+
+TEST(SdlAudioOutput, DiskDriverPlaysTheBufferByteForByte)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("shadeshow_disk_audio_" + std::to_string(::getpid()) + ".raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+
+    Song song;
+    std::unique_ptr<int16_t[]> pcm = threeSeconds(song);
+    song.pcm = pcm.get();
+    {
+        SdlAudioOutput output;
+        ASSERT_TRUE(startPlayback(song, output)) << "the disk driver did not open";
+        EXPECT_TRUE(waitUntilDrained(output, 60000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last chunk is being written
+        output.stop();
+        EXPECT_EQ(queuedAudioBytes(output), 0u);
+    }
+    song.pcm = nullptr;
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> played{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(file);
+    const uint8_t* expected = reinterpret_cast<const uint8_t*>(pcm.get());
+    const size_t size = size_t(song.sampleCount) * 2;
+    ASSERT_GT(size, 44100u * 4 * 2);
+    ASSERT_NE(expected[0] | expected[1], 0) << "the song should sound from its first value";
+
+    // Silence while the device was paused, the song, then silence again.
+    const size_t lead = size_t(std::find_if(played.begin(), played.end(), [](uint8_t b) { return b != 0; }) -
+                               played.begin());
+    ASSERT_GE(played.size(), lead + size);
+    EXPECT_EQ(lead % 4, 0u) << "the song starts on a frame";
+    EXPECT_TRUE(std::equal(expected, expected + size, played.begin() + long(lead)));
+    EXPECT_TRUE(std::all_of(played.begin() + long(lead + size), played.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST(SdlAudioOutput, MissingDeviceFailsSilently)
+{
+    // An unknown driver, and ALSA asked for a device that does not exist
+    // (alsa-lib itself would print its complaint to stderr).
+    const std::pair<const char*, const char*> missing[] = {{"no-such-driver", nullptr},
+                                                           {"alsa", "shadeshow-no-such-device"}};
+    for (auto [driver, device] : missing) {
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        if (device != nullptr)
+            setenv("AUDIODEV", device, 1);
+        int16_t pcm[4] = {1, 2, 3, 4};
+        SdlAudioOutput output;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        const bool played = output.play(pcm, 4);
+        std::fprintf(stderr, "after");  // stderr is back once play returns
+        const std::string printed =
+            ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("AUDIODEV");
+        EXPECT_FALSE(played) << driver;
+        EXPECT_EQ(printed, "after") << driver;
+        EXPECT_EQ(output.device, 0u);
+        EXPECT_FALSE(output.audioStarted);
+        output.stop();  // harmless when nothing plays
+    }
+}
+
+}  // namespace
