@@ -115,7 +115,7 @@ void checkMesh(const SceneSpec& scene, const MeshSpec& mesh, size_t index)
 void checkPath(const PathSpec& path, size_t index)
 {
     if (path.positions.size() < 2)
-        refuse(named("path", index), str(path.positions.size()) + " keys, at least 2 needed");
+        refuse(named("path", index), "key count " + str(path.positions.size()) + ", at least 2 needed");
     for (size_t i = 0; i < path.steps.size(); ++i)
         if (path.steps[i] == 0)
             refuse(named("path", index), "step " + str(i) + " is 0, keys must move on in time");

@@ -182,7 +182,7 @@ void readPath(ContentReader& reader, Path& path)
     uint32_t keyCount = reader.readU16();
     // Evaluation interpolates between two keys; one key has no segment.
     if (keyCount < 2)
-        throw ContentError(str(keyCount) + " keys, at least 2 needed");
+        throw ContentError("key count " + str(keyCount) + ", at least 2 needed");
     requireBytes(reader, (keyCount - 1) + 3 * (8 + 2 * uint64_t(keyCount)), "path data");
 
     path.keyTimes = new uint32_t[keyCount];
