@@ -82,7 +82,8 @@ void synthesise(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(synthesise<synthesiseSong>)->Name("synthesiseSong")->Unit(benchmark::kMillisecond)->Repetitions(7)
-    ->ReportAggregatesOnly(true);
+// Wall-clock time is what start-up waits for; the CPU column counts both threads.
+BENCHMARK(synthesise<synthesiseSong>)->Name("synthesiseSong")->Unit(benchmark::kMillisecond)->Repetitions(9)
+    ->MeasureProcessCPUTime()->UseRealTime()->ReportAggregatesOnly(true);
 BENCHMARK(synthesise<synthesiseSongSequential>)->Name("synthesiseSongSequential")->Unit(benchmark::kMillisecond)
     ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);

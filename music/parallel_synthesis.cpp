@@ -1,10 +1,5 @@
-// The fast rendering. Within a track every note of the same frequency adds
-// the same waveform (same envelope, same partials, same phase sequence), so
-// each distinct (track, frequency) is rendered once and added at every start
-// of that note. Values mix by wrapping 16-bit addition, which is associative
-// and commutative: the order of groups and threads cannot change a byte.
-// First both cores render half of the waveforms each, then each core mixes
-// every waveform into its own half of the buffer.
+// synthesiseSong: the song rendered on both cores, byte-identical to the
+// sequential note-by-note rendering.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -17,6 +12,14 @@
 #include "music/synthesiser.h"
 
 using namespace synth;
+
+// Within a track every note of one frequency adds the same waveform (same
+// envelope, partials and phase sequence), so each distinct (track, frequency)
+// is rendered once and added at every start of such a note. Values mix by
+// wrapping 16-bit addition, which is associative and commutative: neither the
+// order of groups nor the split over threads can change a byte. The cores
+// first render half of the waveforms each, then each mixes every waveform
+// into its own half of the buffer.
 
 namespace {
 

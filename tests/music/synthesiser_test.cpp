@@ -143,6 +143,18 @@ INSTANTIATE_TEST_SUITE_P(
         ConstantCase{"TwoLimitedWrap", {{1.0f, 16, 255}, {1.0f, 16, 255}}, 63, -2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Synthesiser, LastNoteIsCutAtTheEndOfTheBuffer)
+{
+    // 2 + 2/255 + 1 ms make 132 frames; the second note starts at frame 88
+    // and its 45 frames of a 1 ms hold would end one frame past the buffer.
+    Song song;
+    loadSpec(SongSpec{2.0f, {trackOf({{1.0f, 16, 63}}, {{0, 'v', 0, 1}, {0, 'p', 0, 255}}, 63, 0, 1, 0)}}, song);
+    const std::vector<int16_t> pcm = render(song);
+    ASSERT_EQ(pcm.size(), 132u * 2);
+    for (size_t frame = 0; frame < 132; ++frame)
+        EXPECT_EQ(pcm[2 * frame + 1], frame < 45 || frame >= 88 ? 32747 : 0) << frame;
+}
+
 TEST(Envelope, OvershootCarriesFromPhaseToPhase)
 {
     // 1 ms each: 45 attack frames leave 0.02 ms over, so the hold and the
