@@ -1,0 +1,46 @@
+// Scenes assembled from literal triangles and meshes for the spatial-index tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "content/scene.h"
+
+struct MeshSpec {
+    std::vector<MeshVertex> vertices;
+    std::vector<uint32_t> indices;
+    uint32_t materialIndex = 0;
+};
+
+// One mesh holding each triangle as three vertices of its own (u, v zero).
+inline MeshSpec meshOf(const std::vector<std::array<Vec3, 3>>& triangles)
+{
+    MeshSpec mesh;
+    for (const auto& t : triangles) {
+        for (const Vec3& p : t) {
+            mesh.indices.push_back(uint32_t(mesh.vertices.size()));
+            mesh.vertices.push_back({p.x, p.y, p.z, 0.0f, 0.0f});
+        }
+    }
+    return mesh;
+}
+
+// Gives an empty scene the meshes and materialCount zeroed materials.
+inline void setMeshes(Scene& scene, const std::vector<MeshSpec>& meshes, uint32_t materialCount = 2)
+{
+    scene.materials = new Material[materialCount]();
+    scene.materialCount = materialCount;
+    scene.meshes = new Mesh[meshes.size()]();
+    scene.meshCount = uint32_t(meshes.size());
+    for (size_t m = 0; m < meshes.size(); ++m) {
+        Mesh& mesh = scene.meshes[m];
+        mesh.vertexCount = uint32_t(meshes[m].vertices.size());
+        mesh.indexCount = uint32_t(meshes[m].indices.size());
+        mesh.vertices = new MeshVertex[mesh.vertexCount];
+        mesh.indices = new uint32_t[mesh.indexCount];
+        std::copy(meshes[m].vertices.begin(), meshes[m].vertices.end(), mesh.vertices);
+        std::copy(meshes[m].indices.begin(), meshes[m].indices.end(), mesh.indices);
+        mesh.materialIndex = meshes[m].materialIndex;
+    }
+}
