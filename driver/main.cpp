@@ -1,1 +1,153 @@
-int main() { return 0; }
+// shadeshow: start-up, the show in the terminal, and the headless runs.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "assets/content_blob.h"
+#include "content/content_reader.h"
+#include "content/scene.h"
+#include "content/scene_loader.h"
+#include "display/text_display_instance.h"
+#include "driver/command_line.h"
+#include "driver/headless.h"
+#include "driver/show.h"
+#include "driver/startup.h"
+#include "music/song.h"
+#include "music/synthesiser.h"
+#include "music/wav_writer.h"
+#include "platform/posix_show_platform.h"
+#include "platform/sdl_audio.h"
+#include "platform/terminal_colours.h"
+#include "platform/terminal_console.h"
+
+namespace {
+
+constexpr int EXIT_ERROR = 1;
+constexpr int EXIT_USAGE = 2;
+
+struct Blob {
+    std::vector<uint8_t> bytes;  // empty: the embedded content
+    const uint8_t* data() const { return bytes.empty() ? CONTENT_BLOB : bytes.data(); }
+    uint32_t size() const { return bytes.empty() ? CONTENT_BLOB_SIZE : uint32_t(bytes.size()); }
+};
+
+Blob readContent(const std::string& path)
+{
+    Blob blob;
+    if (path.empty())
+        return blob;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+    blob.bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (blob.bytes.empty())
+        throw ContentError(path + " is empty");
+    if (blob.bytes.size() > 0x7FFFFFFF)
+        throw ContentError(path + " is too large for a content blob");
+    return blob;
+}
+
+int writeWavFromContent(const Blob& blob, const std::string& path)
+{
+    Scene scene;
+    Song song;
+    loadContent(blob.data(), blob.size(), scene, song);
+    song.pcm = synthesiseSong(song);
+    writeWav(path, song.pcm, uint32_t(song.sampleCount));
+    delete[] song.pcm;
+    song.pcm = nullptr;
+    return 0;
+}
+
+int runHeadless(const CommandLine& options, const Blob& blob)
+{
+    TextDisplay& display = textDisplay();
+    Scene& scene = getScene();
+    Song song;
+    prepareContent(blob.data(), blob.size(), scene, song);
+    std::fputs("\n", stdout);
+    PosixShowPlatform floatingPointMode(-1);
+    if (options.mode == RunMode::Bench) {
+        std::fputs(runBench(scene, song, display, floatingPointMode).c_str(), stdout);
+        return 0;
+    }
+    SnapshotRequest request;
+    request.seconds = options.snapshotSeconds;
+    request.outputDirectory = options.outputDirectory;
+    request.mode = *chooseColourMode(options.colours, std::getenv("COLORTERM"));
+    for (const std::string& file : runSnapshots(scene, song, display, floatingPointMode, request))
+        std::printf("%s\n", file.c_str());
+    return 0;
+}
+
+int runTerminalShow(const CommandLine& options, const Blob& blob)
+{
+    if (!standardOutputIsTerminal()) {
+        std::fputs("shadeshow: standard output is not a terminal; run the show in a terminal "
+                   "(or see --snapshot and --wav)\n", stderr);
+        return EXIT_USAGE;
+    }
+    TextDisplay& display = textDisplay();
+    Scene& scene = getScene();
+    Song song;
+    prepareContent(blob.data(), blob.size(), scene, song);
+
+    const ColourMode mode = *chooseColourMode(options.colours, std::getenv("COLORTERM"));
+    bool tooSmall = false;
+    {
+        TerminalConsole console(mode);
+        PosixShowPlatform platform(console.keyboardDescriptor());
+        SdlAudioOutput audio;
+        ShowState state;
+        ShowContext context{scene, song, display, console, platform, audio};
+        runShow(context, state);
+        console.restore();
+        tooSmall = console.wasTooSmall();
+    }
+    if (tooSmall)
+        std::fputs("shadeshow: the terminal was smaller than 80 x 50 cells, so only part of the picture "
+                   "was shown; enlarge it or use a smaller font\n", stderr);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CommandLine options;
+    std::string error;
+    if (!parseCommandLine(argc, argv, options, error)) {
+        std::fprintf(stderr, "shadeshow: %s\nTry 'shadeshow --help' for more information.\n", error.c_str());
+        return EXIT_USAGE;
+    }
+    try {
+        switch (options.mode) {
+        case RunMode::Help:
+            std::fputs(USAGE_TEXT, stdout);
+            return 0;
+        case RunMode::Version:
+            std::printf("shadeshow %s\n", SHADESHOW_VERSION);
+            return 0;
+        case RunMode::Wav:
+            return writeWavFromContent(readContent(options.contentFile), options.wavFile);
+        case RunMode::Snapshot:
+        case RunMode::Bench:
+            return runHeadless(options, readContent(options.contentFile));
+        case RunMode::Show:
+            return runTerminalShow(options, readContent(options.contentFile));
+        }
+    } catch (const std::exception& e) {
+        // Malformed content ("Wrong Fileversion" among it), an unreadable or
+        // unwritable file: one line, and the terminal was never touched or has
+        // been handed back by the console's destructor.
+        std::fflush(stdout);
+        std::fprintf(stderr, "shadeshow: %s\n", e.what());
+        return EXIT_ERROR;
+    }
+    return 0;
+}

@@ -53,7 +53,8 @@ TEST(Show, FrameRateTitleFirstAppearsAtPassEightyThenEverySixteen)
     // 63 passes of 25 ms apart, yet divided into 64000: about 40.63.
     const float rate = std::strtof(titles[0].c_str() + 10, nullptr);
     EXPECT_NEAR(rate, 64000.0f / 1575.0f, 1e-4f);
-    EXPECT_NE(titles[0].find("    2.00s"), std::string::npos) << titles[0];
+    // The title reads the clock afresh, after pass 80's picture: 81 x 25 ms.
+    EXPECT_NE(titles[0].find("    2.03s"), std::string::npos) << titles[0];
     EXPECT_EQ(rig.console.titles[1], "Testfensterchen");
 }
 
@@ -131,7 +132,9 @@ TEST(Show, EndsAtLastKeyOfEyePathAndFadesOverTwoHundredSteps)
     EXPECT_EQ(rig.state.fadeSteps, 200u);
     EXPECT_EQ(rig.console.framesWritten, 28u + 200u);
     EXPECT_EQ(rig.platform.sleeps, std::vector<uint32_t>(200, 10));
-    EXPECT_NE(rig.console.cells[40 * 25 + 40].attributes, lastShowFrame[40 * 25 + 40].attributes)
+    const size_t centre = 25 * 80 + 40;
+    const ConsoleCell before = lastShowFrame[centre], after = rig.console.cells[centre];
+    EXPECT_TRUE(before.character != after.character || before.attributes != after.attributes)
         << "the faded picture should look darker than the last one of the show";
 }
 

@@ -1,0 +1,161 @@
+// The show loop and its shutdown, on whatever console, clock and sound
+// device the caller provides.
+#include "driver/show.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "content/scene.h"
+#include "display/presenter.h"
+#include "driver/animation.h"
+#include "music/playback.h"
+#include "music/song.h"
+#include "platform/console.h"
+#include "platform/show_platform.h"
+#include "post/depth_of_field.h"
+#include "post/glow.h"
+#include "post/image_ops.h"
+#include "raytrace/render_frame.h"
+
+namespace {
+
+constexpr float TICKS_TO_PATH_UNITS = 2.25f;
+constexpr float EXPOSURE_KEEP = 0.97f;
+constexpr float EXPOSURE_GAIN = 0.029999971f;  // 1 - 0.97 in single precision
+constexpr float EXPOSURE_TARGET = 10.0f;
+constexpr float DOF_FACTOR = 0.08f;
+constexpr float GLOW_FACTOR = 0.14f;
+constexpr float GLOW_STRENGTH = 0.02f;
+constexpr float FADE_FACTOR = 0.99f;
+constexpr uint32_t CATCH_UP_LIMIT_MS = 1000;
+
+void notify(PassObserver* observer, PassPhase phase)
+{
+    if (observer)
+        observer->phaseDone(phase);
+}
+
+// Due 40 ms steps; each comparison reads the clock afresh and compares
+// unsigned, as the tick count wraps.
+void runFixedSteps(ShowContext& c, ShowState& s)
+{
+    if (!(s.nextStepTick < c.platform.tickCount()))
+        return;
+    const float increment = exposureIncrement(s.brightness, s.exposure);
+    do {
+        s.nextStepTick += FIXED_STEP_MS;
+        const uint32_t now = c.platform.tickCount();
+        if (s.nextStepTick + CATCH_UP_LIMIT_MS < now)
+            s.nextStepTick = now;  // after a stall, give up catching up
+        s.camera = computeCamera(c.scene);
+        s.exposure = s.exposure * EXPOSURE_KEEP + increment;
+    } while (s.nextStepTick < c.platform.tickCount());
+}
+
+float focusDistance()
+{
+    const float dx = cameraEye.x - cameraTarget.x;
+    const float dy = cameraEye.y - cameraTarget.y;
+    const float dz = cameraEye.z - cameraTarget.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
+{
+    copyImageScaled(rendered, s.scratchImage, 1);
+    depthOfField(s.outputImage, s.scratchImage, DOF_FACTOR, focusDistance());
+    notify(observer, PassPhase::DepthOfField);
+    copyImage(rendered, s.scratchImage);
+    brightPass(s.scratchImage);
+    applyGlow(s.glowImage, s.scratchImage, GLOW_FACTOR, GLOW_STRENGTH);
+    notify(observer, PassPhase::Glow);
+    addImage(s.outputImage, s.glowImage);
+    s.brightness = measureBrightness(s.outputImage);
+    scaleImage(s.outputImage, s.exposure);
+    notify(observer, PassPhase::RestOfPost);
+}
+
+void showFrameRateTitle(ShowContext& c, ShowState& s)
+{
+    if (!(s.frameCounter > TICK_RING_SIZE && s.frameCounter % 16 == 0))
+        return;
+    const float seconds = float(c.platform.tickCount() - s.startTick) * 0.001f;
+    // The stamp 63 passes back; the numerator stays 64000 all the same.
+    const uint32_t span = s.stamp - s.tickRing[(s.frameCounter + 1) % TICK_RING_SIZE];
+    const float rate = 64000.0f / float(span);
+    std::snprintf(s.title, sizeof s.title, "Framerate:%f %7.2fs", double(rate), double(seconds));
+    c.console.setTitle(s.title);
+}
+
+// One pass of the show loop; false when the show is over.
+bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
+{
+    const Path& eyePath = c.scene.paths[0];
+    if (!(float(eyePath.keyTimes[eyePath.keyCount - 1]) > animationTime))
+        return false;
+    animationTime = float(c.platform.tickCount() - s.startTick) * TICKS_TO_PATH_UNITS;
+    updateLights(c.scene);
+    s.stamp = c.platform.tickCount();
+    s.tickRing[s.frameCounter % TICK_RING_SIZE] = s.stamp;
+    runFixedSteps(c, s);
+
+    renderFrame(c.scene, s.camera);
+    notify(observer, PassPhase::Render);
+    postProcess(s, *c.scene.renderImage, observer);
+    packImage(c.display, s.outputImage);
+    present(c.display, c.console);
+    notify(observer, PassPhase::Present);
+
+    showFrameRateTitle(c, s);
+    s.frameCounter += 1;
+    return !c.platform.escapePressed();
+}
+
+void fadeOut(ShowContext& c, ShowState& s)
+{
+    for (uint32_t step = 0; step < FADE_OUT_STEPS; ++step) {
+        scaleImage(s.outputImage, FADE_FACTOR);
+        packImage(c.display, s.outputImage);
+        present(c.display, c.console);
+        s.fadeSteps += 1;
+        c.platform.sleep(FADE_OUT_STEP_MS);
+        if (c.platform.escapePressed())
+            return;
+    }
+}
+
+}  // namespace
+
+float exposureIncrement(float brightness, float exposure)
+{
+    if (!(brightness > 0.0f))
+        return exposure * EXPOSURE_GAIN;
+    return (EXPOSURE_TARGET / brightness) * EXPOSURE_GAIN;
+}
+
+void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
+{
+    setUpConsole(c.display, c.console, c.platform, "Testfensterchen");
+    c.platform.setShowFloatingPointMode();
+    animationTime = 0.0f;
+    s.camera = computeCamera(c.scene);
+    s.startTick = c.platform.tickCount();
+    s.frameCounter = 0;
+    s.nextStepTick = c.platform.tickCount();
+    s.exposure = 1.0f;
+    s.brightness = 1.0f;
+    startPlayback(c.song, c.audio);
+
+    if (!c.platform.escapePressed()) {
+        while (runPass(c, s, observer)) {
+        }
+    }
+    // Before the first pass the output image holds no picture: nothing to fade.
+    if (s.frameCounter > 0 && !c.platform.escapePressed())
+        fadeOut(c, s);
+
+    // The device must let go of the buffer before it is released.
+    c.audio.stop();
+    delete[] c.song.pcm;
+    c.song.pcm = nullptr;
+}
