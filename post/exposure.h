@@ -8,7 +8,7 @@ constexpr float EXPOSURE_KEEP = 0.97f;
 constexpr float EXPOSURE_TARGET = 10.0f;
 
 // Once per frame, from the brightness measured in the previous frame.
-inline float exposureIncrement(float brightness) { return (EXPOSURE_TARGET / brightness) * EXPOSURE_GAIN; }
+inline float exposureStepIncrement(float brightness) { return (EXPOSURE_TARGET / brightness) * EXPOSURE_GAIN; }
 
 // One fixed step.
 inline float exposureStep(float exposure, float increment) { return exposure * EXPOSURE_KEEP + increment; }

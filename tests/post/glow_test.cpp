@@ -120,7 +120,8 @@ TEST(Glow, MatchesThePlainGatherBitForBit)
     const struct {
         uint32_t width, height;
         float factor;
-    } cases[] = {{80, 50, 0.14f}, {80, 50, 0.2f}, {5, 3, 0.14f}, {3, 2, 2.5f}, {1, 1, 0.14f}, {17, 40, 0.6f}};
+    } cases[] = {{80, 50, 0.14f}, {80, 50, 0.2f}, {5, 3, 0.14f}, {3, 2, 2.5f}, {1, 1, 0.14f}, {17, 40, 0.6f},
+                 {150, 3, 0.9f}};  // 271 offsets per row: more than one run of weights
     uint32_t seed = 20;
     for (const auto& c : cases) {
         Image source(c.width, c.height), got(2, 2), expected(c.width, c.height);

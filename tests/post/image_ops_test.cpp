@@ -156,7 +156,7 @@ TEST(MeasureBrightness, SumsTheColourOverWidthPlusHeight)
 TEST(Exposure, StepsThreePercentTowardTenOverTheBrightness)
 {
     float exposure = 1.0f;
-    const float increment = exposureIncrement(20.0f);
+    const float increment = exposureStepIncrement(20.0f);
     exposure = exposureStep(exposure, increment);
     EXPECT_NEAR(exposure, 0.985f, 1e-6f);
     for (int i = 0; i < 1000; ++i)
@@ -165,7 +165,7 @@ TEST(Exposure, StepsThreePercentTowardTenOverTheBrightness)
     // About 33 steps close the gap to 1 / e.
     float toward = 1.0f;
     for (int i = 0; i < 33; ++i)
-        toward = exposureStep(toward, exposureIncrement(20.0f));
+        toward = exposureStep(toward, exposureStepIncrement(20.0f));
     EXPECT_NEAR((toward - 0.5f) / 0.5f, std::exp(-1.0f), 0.01f);
 }
 
