@@ -1,0 +1,18 @@
+// The scene language: textures, materials, primitives, lights and paths in a
+// commented, line-based text, compiled into a SceneSpec.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "content/content_writer.h"
+
+struct CompiledScene {
+    SceneSpec spec;
+    std::vector<std::string> meshSources;  // per mesh: "scene.txt:40 pillar", for messages
+    uint32_t stepsPerBar = 18;             // key steps of 240 units in one bar
+};
+
+// Throws AuthoringError ("file:line: what") on anything it cannot compile or
+// the format cannot hold.
+CompiledScene compileScene(const std::string& file, const std::string& text);

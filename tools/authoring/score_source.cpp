@@ -1,0 +1,259 @@
+// Compiler of the score language. Notes are expanded (patterns, repeats) with
+// the line each came from, then bars are checked in exact fractions.
+#include "tools/authoring/score_source.h"
+
+#include <cmath>
+#include <map>
+#include <numeric>
+
+#include "tools/authoring/source_text.h"
+
+namespace {
+
+// The loader walks a note list with a signed 16-bit index.
+constexpr size_t MAX_NOTES = 32767;
+constexpr int MAX_NESTING = 16;
+
+struct Item {
+    bool barLine = false;
+    NoteSpec note{};
+    const SourceLine* line = nullptr;
+};
+
+struct NoteLines {
+    std::vector<const SourceLine*> lines;  // "notes ..." lines in order
+};
+
+// A duration as an exact fraction of a whole note.
+struct Fraction {
+    uint64_t num = 0, den = 1;
+    void add(uint64_t divisor)
+    {
+        num = num * divisor + den;
+        den *= divisor;
+        const uint64_t g = std::gcd(num, den);
+        num /= g;
+        den /= g;
+    }
+    std::string text() const { return std::to_string(num) + "/" + std::to_string(den); }
+};
+
+struct ScoreCompiler {
+    CompiledSong result;
+    std::map<std::string, NoteLines> patterns;
+    std::vector<NoteLines> trackNotes;
+    std::vector<const SourceLine*> trackHeaders;
+    bool sawWhole = false;
+    enum class Block { None, Pattern, Track } block = Block::None;
+    std::string patternName;
+
+    void statement(const SourceLine& line);
+    void trackLine(const SourceLine& line);
+    void expand(const NoteLines& source, std::vector<Item>& out, int depth, const std::string& trackName);
+    void expandTokens(const SourceLine& line, size_t& token, std::vector<Item>& out, int depth, bool inGroup,
+                      const std::string& trackName);
+    void finishTrack(size_t index);
+};
+
+NoteSpec parseNote(const SourceLine& line, const std::string& token)
+{
+    size_t at = 0;
+    NoteSpec note{' ', 0, 0, 0};
+    if (token[at] == '+' || token[at] == '-')
+        note.accidental = uint8_t(token[at++]);
+    if (at >= token.size())
+        failAt(line, "note '" + token + "': a letter expected");
+    const char letter = token[at++];
+    const bool rest = letter == 'p' || letter == 'v';
+    if (!rest && std::string("cdefgah").find(letter) == std::string::npos)
+        failAt(line, "note '" + token + "': letter '" + letter + "' is none of c d e f g a h (or rest p, v)");
+    if (rest && note.accidental != ' ')
+        failAt(line, "note '" + token + "': a rest takes no accidental");
+    note.letter = uint8_t(letter);
+    const size_t slash = token.find('/', at);
+    if (slash == std::string::npos)
+        failAt(line, "note '" + token + "': '/DIVISOR' expected");
+    const std::string octave = token.substr(at, slash - at);
+    if (rest && !octave.empty())
+        failAt(line, "note '" + token + "': a rest takes no octave");
+    if (!rest)
+        note.octave = uint8_t(parseRange(line, octave, ("octave of '" + token + "'").c_str(), 0, 255));
+    note.divisor = uint8_t(parseRange(line, token.substr(slash + 1), ("divisor of '" + token + "'").c_str(), 1, 255));
+    return note;
+}
+
+void ScoreCompiler::statement(const SourceLine& line)
+{
+    const std::string& word = line.tokens[0];
+    if (word == "notes") {
+        if (block == Block::Pattern)
+            patterns[patternName].lines.push_back(&line);
+        else if (block == Block::Track)
+            trackNotes.back().lines.push_back(&line);
+        else
+            failAt(line, "notes: no track or pattern to add them to");
+        return;
+    }
+    if (block == Block::Track && (word == "envelope" || word == "partial"))
+        return trackLine(line);
+    if (word == "whole") {
+        if (line.tokens.size() != 2)
+            failAt(line, "whole: one value, the milliseconds of a whole note");
+        const double ms = parseNumber(line, line.tokens[1], "whole");
+        if (ms <= 0 || ms > 60000)
+            failAt(line, "whole " + line.tokens[1] + ": milliseconds above 0, at most 60000");
+        result.spec.wholeNote = float(ms);
+        sawWhole = true;
+        block = Block::None;
+    } else if (word == "pattern") {
+        if (line.tokens.size() != 2)
+            failAt(line, "pattern: 'pattern NAME' expected");
+        if (patterns.count(line.tokens[1]))
+            failAt(line, "pattern '" + line.tokens[1] + "' defined twice");
+        patternName = line.tokens[1];
+        patterns[patternName];
+        block = Block::Pattern;
+    } else if (word == "track") {
+        if (line.tokens.size() < 2)
+            failAt(line, "track: a name expected");
+        if (result.spec.tracks.size() >= 255)
+            failAt(line, "track '" + line.tokens[1] + "': the format holds at most 255 tracks");
+        Options options = parseOptions(line, 2);
+        const uint8_t index = uint8_t(result.spec.tracks.size());
+        TrackSpec track{};
+        track.id = uint8_t(parseRange(line, options.getOr("id", std::to_string(index)), "id", 0, 255));
+        track.instrumentId =
+            uint8_t(parseRange(line, options.getOr("instrument", std::to_string(index)), "instrument", 0, 255));
+        options.finish();
+        result.spec.tracks.push_back(track);
+        result.trackNames.push_back(line.tokens[1]);
+        trackNotes.emplace_back();
+        trackHeaders.push_back(&line);
+        block = Block::Track;
+    } else {
+        failAt(line, "unknown statement '" + word + "'");
+    }
+}
+
+void ScoreCompiler::trackLine(const SourceLine& line)
+{
+    TrackSpec& track = result.spec.tracks.back();
+    Options options = parseOptions(line, line.tokens[0] == "envelope" ? 1 : 2);
+    if (line.tokens[0] == "envelope") {
+        track.startLevel = uint8_t(parseRange(line, options.getOr("start", "0"), "start", 0, 255));
+        track.attack = uint16_t(parseRange(line, options.getOr("attack", "0"), "attack", 0, 65535));
+        track.hold = uint16_t(parseRange(line, options.getOr("hold", "0"), "hold", 0, 65535));
+        track.release = uint16_t(parseRange(line, options.getOr("release", "0"), "release", 0, 65535));
+    } else {
+        if (track.partials.size() >= 255)
+            failAt(line, "partial: track '" + result.trackNames.back() + "' holds at most 255 partials");
+        if (line.tokens.size() < 2)
+            failAt(line, "partial: 'partial MULTIPLE phase P amplitude A' expected");
+        const double multiple = parseNumber(line, line.tokens[1], "multiple");
+        if (multiple < 0)
+            failAt(line, "partial: multiple below 0");
+        track.partials.push_back({float(multiple), uint8_t(parseRange(line, options.getOr("phase", "0"), "phase", 0, 255)),
+                                  uint8_t(parseRange(line, options.get("amplitude"), "amplitude", 0, 255))});
+    }
+    options.finish();
+}
+
+void ScoreCompiler::expandTokens(const SourceLine& line, size_t& token, std::vector<Item>& out, int depth,
+                                 bool inGroup, const std::string& trackName)
+{
+    for (; token < line.tokens.size(); ++token) {
+        const std::string& word = line.tokens[token];
+        if (word == "|") {
+            out.push_back({true, {}, &line});
+        } else if (word == "[") {
+            const size_t groupStart = out.size();
+            ++token;
+            expandTokens(line, token, out, depth + 1, true, trackName);
+            if (token >= line.tokens.size())
+                failAt(line, "'[' without ']*N' on the same line");
+            const std::string& close = line.tokens[token];
+            const uint32_t times = parseRange(line, close.substr(2), "repeat count", 1, 999);
+            std::vector<Item> group(out.begin() + long(groupStart), out.end());
+            for (uint32_t i = 1; i < times; ++i)
+                out.insert(out.end(), group.begin(), group.end());
+        } else if (word.rfind("]*", 0) == 0) {
+            if (!inGroup)
+                failAt(line, "'" + word + "' without '['");
+            return;
+        } else if (word[0] == '@') {
+            auto found = patterns.find(word.substr(1));
+            if (found == patterns.end())
+                failAt(line, "no pattern '" + word.substr(1) + "' defined before");
+            if (depth >= MAX_NESTING)
+                failAt(line, "pattern '" + word.substr(1) + "' nests deeper than " + std::to_string(MAX_NESTING) +
+                                 " (does it use itself?)");
+            expand(found->second, out, depth + 1, trackName);
+        } else {
+            out.push_back({false, parseNote(line, word), &line});
+        }
+    }
+}
+
+void ScoreCompiler::expand(const NoteLines& source, std::vector<Item>& out, int depth, const std::string& trackName)
+{
+    for (const SourceLine* line : source.lines) {
+        size_t token = 1;
+        expandTokens(*line, token, out, depth, false, trackName);
+    }
+}
+
+void ScoreCompiler::finishTrack(size_t index)
+{
+    const std::string& name = result.trackNames[index];
+    std::vector<Item> items;
+    expand(trackNotes[index], items, 0, name);
+    Fraction bar;
+    uint32_t bars = 0;
+    const SourceLine* barStart = nullptr;
+    auto closeBar = [&](const SourceLine& at) {
+        if (bar.num == 0)
+            return;
+        ++bars;
+        if (bar.num != bar.den)
+            failAt(at, "track '" + name + "', bar " + std::to_string(bars) + " (from line " +
+                           std::to_string(barStart->number) + "): " + bar.text() +
+                           " of a whole note, a bar holds exactly 1");
+        bar = Fraction{};
+    };
+    TrackSpec& track = result.spec.tracks[index];
+    for (const Item& item : items) {
+        if (item.barLine) {
+            closeBar(*item.line);
+            continue;
+        }
+        if (bar.num == 0)
+            barStart = item.line;
+        bar.add(item.note.divisor);
+        track.notes.push_back(item.note);
+    }
+    if (!items.empty())
+        closeBar(*items.back().line);
+    if (track.notes.size() > MAX_NOTES)
+        failAt(*trackHeaders[index], "track '" + name + "': " + std::to_string(track.notes.size()) +
+                                         " notes, a track holds at most " + std::to_string(MAX_NOTES));
+    if (track.partials.empty())
+        failAt(*trackHeaders[index], "track '" + name + "': no partial, it would be silent");
+    result.barCounts.push_back(bars);
+}
+
+}  // namespace
+
+CompiledSong compileScore(const std::string& file, const std::string& text)
+{
+    const std::vector<SourceLine> lines = splitSource(file, text);
+    ScoreCompiler compiler;
+    for (const SourceLine& line : lines)
+        compiler.statement(line);
+    if (!compiler.sawWhole)
+        throw AuthoringError(file + ": no 'whole' line giving the milliseconds of a whole note");
+    if (compiler.result.spec.tracks.empty())
+        throw AuthoringError(file + ": no track");
+    for (size_t i = 0; i < compiler.result.spec.tracks.size(); ++i)
+        compiler.finishTrack(i);
+    return std::move(compiler.result);
+}

@@ -1,0 +1,35 @@
+// The whole show from its two sources: the scene and the score compiled,
+// checked, and laid out as the content blob (scene, song, one zero byte).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/authoring/scene_source.h"
+#include "tools/authoring/score_source.h"
+
+struct ShowSource {
+    std::string sceneFile, sceneText;
+    std::string scoreFile, scoreText;
+};
+
+struct CompiledShow {
+    CompiledScene scene;
+    CompiledSong song;
+    std::vector<uint8_t> blob;
+};
+
+// Throws AuthoringError naming the object and the limit when the content
+// breaks a limit of the format, or when the camera's eye would pass through a
+// surface; nothing is produced then.
+CompiledShow compileShow(const ShowSource& source);
+
+// The first key step at which the camera's eye (path 0), moving in a straight
+// line from key to key, crosses a triangle of the quantised meshes, with the
+// mesh's source; empty when it never does.
+std::string findCameraCollision(const CompiledScene& scene);
+
+// A few lines of counts: textures, materials, meshes, triangles, lights,
+// paths and keys, tracks and notes, lengths.
+std::string describeShow(const CompiledShow& show);

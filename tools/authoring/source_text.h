@@ -1,0 +1,55 @@
+// Line-based source text shared by the scene and score languages: comments,
+// tokens, numbers and errors that point at "file:line".
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "content/vec3.h"
+
+// Every refusal of the authoring tools: "scene.txt:12: box: ...".
+struct AuthoringError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct SourceLine {
+    std::string file;
+    uint32_t number = 0;               // 1-based
+    std::vector<std::string> tokens;   // split on blanks, '#' to the end of the line dropped
+};
+
+// The non-empty lines of a text, tokenised.
+std::vector<SourceLine> splitSource(const std::string& file, const std::string& text);
+
+// "file:line: message" as an AuthoringError.
+[[noreturn]] void failAt(const SourceLine& line, const std::string& message);
+
+std::string where(const SourceLine& line);
+
+// Number parsers: the whole token must be the number, or the line is refused
+// naming `what`.
+double parseNumber(const SourceLine& line, const std::string& token, const char* what);
+int64_t parseInteger(const SourceLine& line, const std::string& token, const char* what);
+uint32_t parseRange(const SourceLine& line, const std::string& token, const char* what, uint32_t low,
+                    uint32_t high);
+// "x,y,z" (or fewer parts when count is 1 or 2).
+std::vector<double> parseList(const SourceLine& line, const std::string& token, const char* what, size_t count);
+Vec3 parseVec3(const SourceLine& line, const std::string& token, const char* what);
+
+// Keyword arguments after the first `start` tokens: "name value name value ...".
+// Unknown names and missing values are refused; a name may appear once.
+struct Options {
+    const SourceLine* line = nullptr;
+    std::vector<std::pair<std::string, std::string>> values;
+    std::vector<bool> used;
+
+    bool has(const std::string& name) const;
+    const std::string& get(const std::string& name);  // refused when absent
+    std::string getOr(const std::string& name, const std::string& fallback);
+    // Refuses any option nobody asked for.
+    void finish() const;
+};
+
+Options parseOptions(const SourceLine& line, size_t start, const std::vector<std::string>& flags = {});
