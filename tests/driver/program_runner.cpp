@@ -1,0 +1,109 @@
+#include "program_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void appendAvailable(int fd, std::string& out, bool& open)
+{
+    char buffer[65536];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0)
+        out.append(buffer, size_t(n));
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+        open = false;
+}
+
+}  // namespace
+
+std::string temporaryPath(const std::string& name)
+{
+    static int counter = 0;
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir ? dir : "/tmp") + "/shadeshow-test-" + std::to_string(getpid()) + "-" +
+           std::to_string(counter++) + "-" + name;
+}
+
+ProgramRun runProgram(const ProgramOptions& options)
+{
+    int outputFd = -1, errorPipe[2];
+    if (pipe(errorPipe) != 0)
+        return {};
+    pid_t child;
+    if (options.onTerminal) {
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 50;
+        child = forkpty(&outputFd, nullptr, nullptr, &size);
+    } else {
+        int outputPipe[2];
+        if (pipe(outputPipe) != 0)
+            return {};
+        child = fork();
+        if (child == 0) {
+            dup2(outputPipe[1], 1);
+            close(outputPipe[0]);
+        } else {
+            close(outputPipe[1]);
+            outputFd = outputPipe[0];
+        }
+    }
+    if (child == 0) {
+        dup2(errorPipe[1], 2);
+        close(errorPipe[0]);
+        for (const std::string& assignment : options.environment)
+            putenv(strdup(assignment.c_str()));
+        std::vector<char*> argv{const_cast<char*>(SHADESHOW_BINARY)};
+        for (const std::string& a : options.arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(errorPipe[1]);
+
+    ProgramRun run;
+    const auto start = std::chrono::steady_clock::now();
+    bool escapeSent = false, outputOpen = true, errorsOpen = true;
+    int status = 0;
+    bool exited = false;
+    while (!exited || outputOpen || errorsOpen) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!escapeSent && options.escapeAfterSeconds >= 0 && elapsed >= options.escapeAfterSeconds) {
+            (void)!write(outputFd, "\x1b", 1);
+            escapeSent = true;
+        }
+        if (elapsed > options.timeoutSeconds && !exited)
+            kill(child, SIGKILL);
+        pollfd fds[2] = {{outputOpen ? outputFd : -1, POLLIN, 0}, {errorsOpen ? errorPipe[0] : -1, POLLIN, 0}};
+        poll(fds, 2, 20);
+        if (fds[0].revents)
+            appendAvailable(outputFd, run.output, outputOpen);
+        if (fds[1].revents)
+            appendAvailable(errorPipe[0], run.errors, errorsOpen);
+        if (!exited && waitpid(child, &status, WNOHANG) == child)
+            exited = true;
+        // A pty master reports no end of file after the child exits; stop
+        // once nothing more is pending.
+        if (exited && options.onTerminal && outputOpen && !(fds[0].revents & POLLIN))
+            outputOpen = false;
+    }
+    close(outputFd);
+    close(errorPipe[0]);
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) {
+        run.signal = WTERMSIG(status);
+        run.coreDumped = WCOREDUMP(status);
+    }
+    return run;
+}

@@ -1,0 +1,27 @@
+// Runs the shadeshow program as a user would: with standard output on a
+// pipe or on a pseudo-terminal of a given size, keys typed after a delay.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+    int exitCode = -1;       // when it exited
+    int signal = 0;          // when a signal ended it
+    bool coreDumped = false;
+    std::string output;      // standard output (the terminal's bytes under a pty)
+    std::string errors;      // standard error
+};
+
+struct ProgramOptions {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;  // NAME=VALUE added to the inherited environment
+    bool onTerminal = false;               // a 80 x 50 pseudo-terminal for stdin and stdout
+    double escapeAfterSeconds = -1;        // type Escape then (on the terminal)
+    double timeoutSeconds = 60;            // then SIGKILL
+};
+
+ProgramRun runProgram(const ProgramOptions& options);
+
+// A fresh file name in the temporary directory.
+std::string temporaryPath(const std::string& name);

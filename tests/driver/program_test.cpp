@@ -1,0 +1,227 @@
+// The program as users meet it: options, errors, a show in a real
+// pseudo-terminal with the sound on SDL's disk driver, headless pictures.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "content/content_reader.h"
+#include "content/scene.h"
+#include "driver/startup.h"
+#include "music/song.h"
+#include "music/synthesiser.h"
+#include "program_runner.h"
+#include "small_content.h"
+
+namespace {
+
+const std::string ENTER_ALTERNATE_SCREEN = "\x1b[?1049h";
+const std::string LEAVE_ALTERNATE_SCREEN = "\x1b[?1049l";
+
+size_t lineCount(const std::string& text)
+{
+    return size_t(std::count(text.begin(), text.end(), '\n'));
+}
+
+struct UsageCase {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* stdoutStart;   // "" when nothing may be written
+    const char* stderrPart;    // "" when nothing may be written
+};
+
+TEST(Program, OptionsAnswerOrRefuseWithoutShowing)
+{
+    const UsageCase cases[] = {
+        {{"--help"}, 0, "Usage: shadeshow", ""},
+        {{"--version"}, 0, "shadeshow ", ""},
+        {{"--bogus"}, 2, "", "unknown option '--bogus'"},
+        {{"--colors=neon"}, 2, "", "--colors must be auto, 16 or truecolor"},
+        {{"--snapshot", "5"}, 2, "", "--snapshot needs --out DIR"},
+        {{"--snapshot", "soon", "--out", "/tmp"}, 2, "", "--snapshot needs show times"},
+        {{"--wav"}, 2, "", "--wav needs a value"},
+        {{"--wav", "a.wav", "--bench"}, 2, "", "cannot be combined"},
+    };
+    for (const UsageCase& c : cases) {
+        const ProgramRun run = runProgram({c.arguments});
+        SCOPED_TRACE(c.arguments[0]);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        if (*c.stdoutStart)
+            EXPECT_EQ(run.output.rfind(c.stdoutStart, 0), 0u) << run.output;
+        else
+            EXPECT_EQ(run.output, "");
+        if (*c.stderrPart)
+            EXPECT_NE(run.errors.find(c.stderrPart), std::string::npos) << run.errors;
+        else
+            EXPECT_EQ(run.errors, "");
+    }
+}
+
+TEST(Program, RefusesToShowWhenOutputIsNoTerminal)
+{
+    const ProgramRun run = runProgram({});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(lineCount(run.errors), 1u);
+    EXPECT_NE(run.errors.find("not a terminal"), std::string::npos);
+}
+
+struct BadContentCase {
+    const char* name;
+    std::vector<uint8_t> blob;
+    const char* message;
+};
+
+TEST(Program, BadContentEndsStartUpBeforeTheTerminalIsTouched)
+{
+    std::vector<uint8_t> truncated = smallContent(20, 4);
+    truncated.resize(40);  // inside the first mesh
+    std::vector<uint8_t> version4 = smallContent(20, 4);
+    version4[0] = 4;
+    const BadContentCase cases[] = {
+        {"version 4", version4, "Wrong Fileversion"},
+        {"version 6", {6, 0, 0, 0, 0, 0, 0}, "Wrong Fileversion"},
+        {"truncated", truncated, "mesh 0"},
+    };
+    for (const BadContentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = temporaryPath("bad.bin");
+        writeFile(path, c.blob);
+        ProgramOptions options{{"--content", path}};
+        options.onTerminal = true;
+        const ProgramRun run = runProgram(options);
+        std::remove(path.c_str());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_FALSE(run.coreDumped);
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_EQ(lineCount(run.errors), 1u) << run.errors;
+        EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "the terminal was touched";
+    }
+}
+
+// The bytes the sound device played, without the silence before it started.
+std::vector<uint8_t> withoutLeadingZeros(const std::vector<uint8_t>& bytes)
+{
+    const auto first = std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; });
+    return {first, bytes.end()};
+}
+
+TEST(Program, ShowInTerminalPlaysTheWholeSongAndHandsTheTerminalBack)
+{
+    // A 2.1 s show and a 1.2 s song.
+    const std::vector<uint8_t> blob = smallContent(20, 4);
+    const std::string content = temporaryPath("small.bin");
+    const std::string played = temporaryPath("played.raw");
+    writeFile(content, blob);
+    ProgramOptions options{{"--content", content}};
+    options.onTerminal = true;
+    options.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played, "SDL_DISKAUDIODELAY=1"};
+    const ProgramRun run = runProgram(options);
+
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    const size_t enter = run.output.find(ENTER_ALTERNATE_SCREEN);
+    ASSERT_NE(enter, std::string::npos);
+    EXPECT_LT(run.output.find("Init colors...\r\nInit LUT...\r\nGenerate BSPTree."), enter);
+    EXPECT_NE(run.output.find("\x1b]2;Testfensterchen"), std::string::npos);
+    const size_t leave = run.output.rfind(LEAVE_ALTERNATE_SCREEN);
+    ASSERT_NE(leave, std::string::npos);
+    EXPECT_GT(leave, enter);
+    EXPECT_NE(run.output.find("\x1b[?25h", leave), std::string::npos) << "cursor shown again";
+
+    Scene scene;
+    Song song;
+    loadContent(blob.data(), uint32_t(blob.size()), scene, song);
+    int16_t* pcm = synthesiseSong(song);
+    const auto* pcmBytes = reinterpret_cast<const uint8_t*>(pcm);
+    const std::vector<uint8_t> expected =
+        withoutLeadingZeros({pcmBytes, pcmBytes + size_t(song.sampleCount) * 2});
+    delete[] pcm;
+    const std::vector<uint8_t> heard = withoutLeadingZeros(readFile(played));
+    std::remove(content.c_str());
+    std::remove(played.c_str());
+
+    ASSERT_GE(heard.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.begin())) << "the song reached the device changed";
+    EXPECT_TRUE(std::all_of(heard.begin() + long(expected.size()), heard.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST(Program, EscapeEndsTheShowEarly)
+{
+    const std::string content = temporaryPath("long.bin");
+    writeFile(content, smallContent(255, 4));  // a 27 s show
+    ProgramOptions options{{"--content", content}};
+    options.onTerminal = true;
+    options.environment = {"SDL_AUDIODRIVER=dummy"};
+    options.escapeAfterSeconds = 2.0;
+    options.timeoutSeconds = 20;
+    const ProgramRun run = runProgram(options);
+    std::remove(content.c_str());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.output.rfind(LEAVE_ALTERNATE_SCREEN), std::string::npos);
+}
+
+TEST(Program, SnapshotsAreTheSameBytesEveryRun)
+{
+    const std::string content = temporaryPath("snap.bin");
+    writeFile(content, smallContent(40, 4));
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::string dir = temporaryPath("snapshots");
+        std::filesystem::create_directory(dir);
+        const ProgramRun run = runProgram({{"--content", content, "--snapshot", "1.5,0.5", "--out", dir}});
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        for (const char* name : {"/snapshot-0.5.png", "/render-0.5.png", "/snapshot-1.5.png", "/render-1.5.png"})
+            pictures.push_back(readFile(dir + name));
+        std::filesystem::remove_all(dir);
+    }
+    std::remove(content.c_str());
+    ASSERT_EQ(pictures.size(), 8u);
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_GT(pictures[i].size(), 24u);
+        EXPECT_EQ(pictures[i], pictures[i + 4]) << "picture " << i;
+    }
+    // 80 x 50 cells of 8 x 16 pixels: the PNG header's width and height.
+    const std::vector<uint8_t> size(pictures[0].begin() + 16, pictures[0].begin() + 24);
+    EXPECT_EQ(size, (std::vector<uint8_t>{0, 0, 2, 128, 0, 0, 3, 32}));
+    EXPECT_NE(pictures[0], pictures[2]) << "the picture should change between 0.5 s and 1.5 s";
+}
+
+TEST(Program, SnapshotBeyondTheEndOfTheShowIsRefused)
+{
+    const std::string content = temporaryPath("short.bin");
+    writeFile(content, smallContent(10, 4));  // ends after about 1.07 s
+    const std::string dir = temporaryPath("late");
+    std::filesystem::create_directory(dir);
+    const ProgramRun run = runProgram({{"--content", content, "--snapshot", "30", "--out", dir}});
+    std::filesystem::remove_all(dir);
+    std::remove(content.c_str());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("before 30 s"), std::string::npos) << run.errors;
+}
+
+TEST(Program, WavFileIsWhatSoxExpects)
+{
+    const std::string content = temporaryPath("song.bin");
+    const std::string wav = temporaryPath("song.wav");
+    const std::string info = temporaryPath("soxi.txt");
+    writeFile(content, smallContent(20, 8));
+    const ProgramRun run = runProgram({{"--content", content, "--wav", wav}});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "");
+    // soxi answers one question per call.
+    std::string answers;
+    for (const char* flag : {"-c", "-r", "-b", "-s", "-e"}) {
+        ASSERT_EQ(std::system(("soxi " + std::string(flag) + " " + wav + " > " + info).c_str()), 0)
+            << "soxi refused the file";
+        const std::vector<uint8_t> bytes = readFile(info);
+        answers.append(bytes.begin(), bytes.end());
+    }
+    // 8 quarter notes of 250 ms and 210 ms of envelope: 2,210 ms, 97,460 frames.
+    EXPECT_EQ(answers, "2\n44100\n16\n97460\nSigned Integer PCM\n");
+    for (const std::string& path : {content, wav, info})
+        std::remove(path.c_str());
+}
+
+}  // namespace
