@@ -103,22 +103,50 @@ void distributeUnsorted(BspNode& node, const PolygonList& list, uint32_t splitte
     }
 }
 
-void sortByCachedArea(PolygonList& list)
+void sortByCachedArea(PolygonList& list, std::vector<float>& areas)
 {
-    std::vector<float> areas(list.count);
+    areas.resize(list.count);
     for (uint32_t i = 0; i < list.count; ++i)
         areas[i] = doubleArea(list.items[i]);
     sortByArea(list, areas.data());
 }
 
-uint32_t chooseSplitter(const PolygonList& list, const BuildOptions& options)
+// Up to this many polygons, setting up the vector layout costs more than it saves.
+constexpr uint32_t PLAIN_SEARCH_MAX_POLYGONS = 8;
+
+uint32_t chooseSplitter(const PolygonList& list, const BuildOptions& options, SearchScratch& scratch)
 {
-    if (!options.fast)
+    if (!options.fast || list.count <= PLAIN_SEARCH_MAX_POLYGONS)
         return chooseSplitterPlain(list);
-    std::vector<float> areas(list.count);
-    for (uint32_t i = 0; i < list.count; ++i)
-        areas[i] = doubleArea(list.items[i]);
-    return chooseSplitterFast(list, areas.data(), options.threads);
+    return chooseSplitterFast(list, options.threads, scratch);
+}
+
+void buildNodeWith(BspNode& node, const PolygonList& list, NodePool& pool, const BuildOptions& options,
+                   SearchScratch& scratch)
+{
+    std::fputs(".", options.progress);
+    if (list.count == 0)
+        return;
+    const uint32_t splitter = chooseSplitter(list, options, scratch);
+    const SideCounts counts = countSides(list, splitter);
+    node.testCount = counts.coplanar;
+    PolygonList back(counts.back);
+    PolygonList front(counts.front);
+    if (counts.coplanar > 0)
+        node.tests = new TriangleTest[counts.coplanar];
+    if (options.fast) {
+        distributeUnsorted(node, list, splitter, back, front);
+        sortByCachedArea(back, scratch.areas);
+        sortByCachedArea(front, scratch.areas);
+    } else {
+        distribute(node, list, splitter, back, front);
+    }
+    if (counts.back > 0 || counts.front > 0) {
+        // The pair is taken before either subtree, so the pool fills depth first.
+        node.children = takeNodePair(pool);
+        buildNodeWith(node.children[0], back, pool, options, scratch);
+        buildNodeWith(node.children[1], front, pool, options, scratch);
+    }
 }
 
 }  // namespace
@@ -132,29 +160,8 @@ void distribute(BspNode& node, const PolygonList& list, uint32_t splitter, Polyg
 
 void buildNode(BspNode& node, const PolygonList& list, NodePool& pool, const BuildOptions& options)
 {
-    std::fputs(".", options.progress);
-    if (list.count == 0)
-        return;
-    const uint32_t splitter = chooseSplitter(list, options);
-    const SideCounts counts = countSides(list, splitter);
-    node.testCount = counts.coplanar;
-    PolygonList back(counts.back);
-    PolygonList front(counts.front);
-    if (counts.coplanar > 0)
-        node.tests = new TriangleTest[counts.coplanar];
-    if (options.fast) {
-        distributeUnsorted(node, list, splitter, back, front);
-        sortByCachedArea(back);
-        sortByCachedArea(front);
-    } else {
-        distribute(node, list, splitter, back, front);
-    }
-    if (counts.back > 0 || counts.front > 0) {
-        // The pair is taken before either subtree, so the pool fills depth first.
-        node.children = takeNodePair(pool);
-        buildNode(node.children[0], back, pool, options);
-        buildNode(node.children[1], front, pool, options);
-    }
+    SearchScratch scratch;
+    buildNodeWith(node, list, pool, options, scratch);
 }
 
 void buildTree(Triangle* triangles, uint32_t triangleCount, NodePool& pool, const BuildOptions& options)
@@ -170,11 +177,12 @@ void buildTree(Triangle* triangles, uint32_t triangleCount, NodePool& pool, cons
             append(polygon) = t.p0 + t.e2;
             polygon.triangle = &triangles[k];
         }
+        SearchScratch scratch;
         if (options.fast)
-            sortByCachedArea(list);
+            sortByCachedArea(list, scratch.areas);
         else
             sortByArea(list);
-        buildNode(pool.chunks[0].nodes[0], list, pool, options);
+        buildNodeWith(pool.chunks[0].nodes[0], list, pool, options, scratch);
     }
     std::fflush(options.progress);
 }

@@ -32,27 +32,19 @@ namespace {
 // Below this many polygons a second thread costs more than it saves.
 constexpr uint32_t PARALLEL_MIN_POLYGONS = 160;
 
-// A polygon's side is the union of its vertices' sides, so every polygon is
-// stored as three vertex slots (a shorter one repeats its last vertex, which
-// changes no union) plus a list of the vertices beyond the third.
-struct ListLayout {
-    uint32_t count = 0;
-    std::vector<float> slots[9];  // x, y, z of slot 0, then of slot 1, then of slot 2
-    std::vector<uint32_t> extraPolygon;
-    std::vector<float> extraX, extraY, extraZ;
-    std::vector<Plane> planes;  // each candidate's splitter plane
-    const float* areas = nullptr;
-};
-
 // False when a polygon has no vertex at all; such a list takes the plain search.
-bool layOut(const PolygonList& list, const float* areas, ListLayout& layout)
+bool layOut(const PolygonList& list, SearchScratch& layout)
 {
     const uint32_t n = list.count;
     layout.count = n;
-    layout.areas = areas;
     for (std::vector<float>& slot : layout.slots)
         slot.resize(n);
     layout.planes.resize(n);
+    layout.areas.resize(n);
+    layout.extraPolygon.clear();
+    layout.extraX.clear();
+    layout.extraY.clear();
+    layout.extraZ.clear();
     for (uint32_t i = 0; i < n; ++i) {
         const Polygon& polygon = list.items[i];
         if (polygon.count == 0)
@@ -70,6 +62,7 @@ bool layOut(const PolygonList& list, const float* areas, ListLayout& layout)
             layout.extraZ.push_back(polygon.vertices[k].z);
         }
         layout.planes[i] = splitterPlane(*polygon.triangle);
+        layout.areas[i] = doubleArea(polygon);
     }
     return true;
 }
@@ -84,7 +77,7 @@ inline bool hasZeroByte(uint64_t word) { return ((word - 0x0101010101010101ull) 
 
 // countSides of one candidate; side has room for every polygon. Written once
 // and compiled for each instruction set the search may run on.
-__attribute__((always_inline)) inline SideCounts countSidesOn(const ListLayout& layout, uint32_t splitter,
+__attribute__((always_inline)) inline SideCounts countSidesOn(const SearchScratch& layout, uint32_t splitter,
                                                               uint8_t* __restrict side)
 {
     const Plane& plane = layout.planes[splitter];
@@ -148,7 +141,7 @@ struct Candidate {
 
 // The cheapest candidate in [begin, end), the earliest of equal costs; each
 // cost is also stored in costs[s] unless costs is null.
-__attribute__((always_inline)) inline Candidate searchRangeOn(const ListLayout& layout, uint32_t begin, uint32_t end,
+__attribute__((always_inline)) inline Candidate searchRangeOn(const SearchScratch& layout, uint32_t begin, uint32_t end,
                                                               uint8_t* side, float* costs)
 {
     Candidate best{NO_SPLITTER_COST, 0};
@@ -162,26 +155,26 @@ __attribute__((always_inline)) inline Candidate searchRangeOn(const ListLayout& 
     return best;
 }
 
-Candidate searchRangeBaseline(const ListLayout& layout, uint32_t begin, uint32_t end, uint8_t* side, float* costs)
+Candidate searchRangeBaseline(const SearchScratch& layout, uint32_t begin, uint32_t end, uint8_t* side, float* costs)
 {
     return searchRangeOn(layout, begin, end, side, costs);
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
 // Wider vectors only: without "fma" in the target no multiply-add can appear.
-__attribute__((target("avx2"))) Candidate searchRangeAvx2(const ListLayout& layout, uint32_t begin, uint32_t end,
+__attribute__((target("avx2"))) Candidate searchRangeAvx2(const SearchScratch& layout, uint32_t begin, uint32_t end,
                                                           uint8_t* side, float* costs)
 {
     return searchRangeOn(layout, begin, end, side, costs);
 }
 
-Candidate searchRange(const ListLayout& layout, uint32_t begin, uint32_t end, uint8_t* side, float* costs = nullptr)
+Candidate searchRange(const SearchScratch& layout, uint32_t begin, uint32_t end, uint8_t* side, float* costs = nullptr)
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2 ? searchRangeAvx2(layout, begin, end, side, costs) : searchRangeBaseline(layout, begin, end, side, costs);
 }
 #else
-Candidate searchRange(const ListLayout& layout, uint32_t begin, uint32_t end, uint8_t* side, float* costs = nullptr)
+Candidate searchRange(const SearchScratch& layout, uint32_t begin, uint32_t end, uint8_t* side, float* costs = nullptr)
 {
     return searchRangeBaseline(layout, begin, end, side, costs);
 }
@@ -189,27 +182,30 @@ Candidate searchRange(const ListLayout& layout, uint32_t begin, uint32_t end, ui
 
 }  // namespace
 
-uint32_t chooseSplitterFast(const PolygonList& list, const float* areas, uint32_t threads)
+uint32_t chooseSplitterFast(const PolygonList& list, uint32_t threads, SearchScratch& scratch)
 {
-    ListLayout layout;
-    if (!layOut(list, areas, layout))
+    if (!layOut(list, scratch))
         return chooseSplitterPlain(list);
+    const SearchScratch& layout = scratch;
     const uint32_t n = list.count;
     const uint32_t parts = n >= PARALLEL_MIN_POLYGONS ? std::clamp(threads, 1u, 8u) : 1u;
-    std::vector<uint8_t> sides(size_t(n) * parts);
-    std::vector<Candidate> found(parts);
-    std::vector<std::thread> workers;
+    scratch.sides.resize(size_t(n) * parts);
+    uint8_t* const sides = scratch.sides.data();
+    Candidate found[8];
+    std::thread workers[8];
     for (uint32_t p = 1; p < parts; ++p) {
-        auto work = [&, p] { found[p] = searchRange(layout, n * p / parts, n * (p + 1) / parts, &sides[size_t(n) * p]); };
+        auto work = [&, p] { found[p] = searchRange(layout, n * p / parts, n * (p + 1) / parts, sides + size_t(n) * p); };
         try {
-            workers.emplace_back(work);
+            workers[p] = std::thread(work);
         } catch (const std::system_error&) {
             work();  // no thread to be had: search this part here
         }
     }
-    found[0] = searchRange(layout, 0, n / parts, sides.data());
-    for (std::thread& worker : workers)
-        worker.join();
+    found[0] = searchRange(layout, 0, n / parts, sides);
+    for (uint32_t p = 1; p < parts; ++p) {
+        if (workers[p].joinable())
+            workers[p].join();
+    }
     // Parts cover the list in order, so keeping the earlier part on equal cost
     // is the sequential search's tie-break.
     Candidate best = found[0];
@@ -220,10 +216,10 @@ uint32_t chooseSplitterFast(const PolygonList& list, const float* areas, uint32_
     return best.index;
 }
 
-void splitterCostsFast(const PolygonList& list, const float* areas, float* costs)
+void splitterCostsFast(const PolygonList& list, float* costs)
 {
-    ListLayout layout;
-    if (!layOut(list, areas, layout)) {
+    SearchScratch layout;
+    if (!layOut(list, layout)) {
         for (uint32_t i = 0; i < list.count; ++i)
             costs[i] = splitterCost(list, i);
         return;

@@ -2,17 +2,32 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "bsp/polygon.h"
+
+// Working memory of the fast search, kept from node to node of one build so
+// that its arrays are only allocated while they grow. A polygon's side is the
+// union of its vertices' sides, so every polygon is stored as three vertex
+// slots (a shorter one repeats its last vertex, which changes no union) plus
+// a list of the vertices beyond the third.
+struct SearchScratch {
+    uint32_t count = 0;           // polygons laid out
+    std::vector<float> slots[9];  // x, y, z of slot 0, then of slot 1, then of slot 2
+    std::vector<uint32_t> extraPolygon;
+    std::vector<float> extraX, extraY, extraZ;
+    std::vector<Plane> planes;    // each candidate's splitter plane
+    std::vector<float> areas;     // each polygon's doubleArea
+    std::vector<uint8_t> sides;   // one row of polygon sides per searching thread
+};
 
 // Every candidate's splitterCost in list order; polygon 0 when none costs less
 // than NO_SPLITTER_COST. For a non-empty list.
 uint32_t chooseSplitterPlain(const PolygonList& list);
 
 // The same choice, bit for bit: the same side tests and cost arithmetic on
-// vertex arrays laid out for vector code, with each polygon's doubleArea taken
-// from areas (list.count entries); large lists are shared between threads.
-uint32_t chooseSplitterFast(const PolygonList& list, const float* areas, uint32_t threads);
+// vertex arrays laid out for vector code; large lists are shared between threads.
+uint32_t chooseSplitterFast(const PolygonList& list, uint32_t threads, SearchScratch& scratch);
 
 // Every candidate's cost as the fast search computes it, into costs (list.count entries).
-void splitterCostsFast(const PolygonList& list, const float* areas, float* costs);
+void splitterCostsFast(const PolygonList& list, float* costs);

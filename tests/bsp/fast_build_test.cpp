@@ -85,14 +85,6 @@ TEST(FastBuildEdges, DegenerateTrianglesAndSinglePolygonLists)
     expectSameTree(plain.nodes, fast.nodes);
 }
 
-std::vector<float> areasOf(const PolygonList& list)
-{
-    std::vector<float> areas(list.count);
-    for (uint32_t i = 0; i < list.count; ++i)
-        areas[i] = doubleArea(list.items[i]);
-    return areas;
-}
-
 void fillFromTriangles(PolygonList& list, Triangle* triangles)
 {
     for (uint32_t k = 0; k < list.count; ++k) {
@@ -117,9 +109,8 @@ TEST(FastSearch, EveryCandidateCostsTheSameBitForBit)
     uint32_t fragments = 0;
     for (size_t next = 0; next < lists.size() && next < 15; ++next) {
         const PolygonList& list = *lists[next];
-        const std::vector<float> areas = areasOf(list);
         std::vector<float> fast(list.count);
-        splitterCostsFast(list, areas.data(), fast.data());
+        splitterCostsFast(list, fast.data());
         for (uint32_t i = 0; i < list.count; ++i) {
             const float plain = splitterCost(list, i);
             ASSERT_EQ(std::memcmp(&plain, &fast[i], sizeof(float)), 0) << "list " << next << " candidate " << i;
@@ -155,10 +146,10 @@ TEST(FastSearch, EqualCostsGoToTheEarliestCandidateWhateverTheThreads)
     prepareTriangles(scene);
     PolygonList list(scene.triangleCount);
     fillFromTriangles(list, scene.triangles);
-    const std::vector<float> areas = areasOf(list);
     ASSERT_EQ(chooseSplitterPlain(list), 1u);
+    SearchScratch scratch;
     for (uint32_t threads : {1u, 2u, 3u, 4u})
-        EXPECT_EQ(chooseSplitterFast(list, areas.data(), threads), 1u) << threads << " threads";
+        EXPECT_EQ(chooseSplitterFast(list, threads, scratch), 1u) << threads << " threads";
 }
 
 }  // namespace
