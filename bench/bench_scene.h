@@ -121,23 +121,23 @@ inline void build(Scene& scene)
     std::vector<MeshBuilder> meshes(5);
     // The room faces inward.
     MeshBuilder& room = meshes[0];
-    room.quad({-20, 0, -20}, {0, 0, 40}, {40, 0, 0}, 4);    // floor, +y
-    room.quad({-20, 12, -20}, {40, 0, 0}, {0, 0, 40}, 4);   // ceiling, -y
-    room.quad({-20, 0, -20}, {40, 0, 0}, {0, 12, 0}, 4);    // wall at z = -20, +z
-    room.quad({20, 0, 20}, {-40, 0, 0}, {0, 12, 0}, 4);     // wall at z = 20, -z
-    room.quad({-20, 0, 20}, {0, 0, -40}, {0, 12, 0}, 4);    // wall at x = -20, +x
-    room.quad({20, 0, -20}, {0, 0, 40}, {0, 12, 0}, 4);     // wall at x = 20, -x
+    room.quad({-20, 0, -20}, {0, 0, 40}, {40, 0, 0}, 2);    // floor, +y
+    room.quad({-20, 12, -20}, {40, 0, 0}, {0, 0, 40}, 2);   // ceiling, -y
+    room.quad({-20, 0, -20}, {40, 0, 0}, {0, 12, 0}, 2);    // wall at z = -20, +z
+    room.quad({20, 0, 20}, {-40, 0, 0}, {0, 12, 0}, 2);     // wall at z = 20, -z
+    room.quad({-20, 0, 20}, {0, 0, -40}, {0, 12, 0}, 2);    // wall at x = -20, +x
+    room.quad({20, 0, -20}, {0, 0, 40}, {0, 12, 0}, 2);     // wall at x = 20, -x
     for (int i = 0; i < 8; ++i) {
         const float angle = float(i) * 0.785398f;
         const Vec3 at = {std::cos(angle) * 13.0f, 0, std::sin(angle) * 13.0f};
-        meshes[1].box(at + Vec3{-0.8f, 0, -0.8f}, at + Vec3{0.8f, 10, 0.8f}, 2);
+        meshes[1].box(at + Vec3{-0.8f, 0, -0.8f}, at + Vec3{0.8f, 10, 0.8f});
     }
     for (int step = 0; step < 5; ++step) {
         const float s = float(step);
         meshes[4].box({-4 + s * 0.5f, s * 0.6f, 3 + s * 0.5f}, {4 - s * 0.5f, (s + 1) * 0.6f, 9 - s * 0.5f});
     }
-    meshes[2].ball({-5, 2.5f, -4}, 2.5f, 3);
-    meshes[2].ball({6, 1.5f, -6}, 1.5f, 2);
+    meshes[2].ball({-5, 2.5f, -4}, 2.5f, 2);
+    meshes[2].ball({6, 1.5f, -6}, 1.5f, 1);
     meshes[3].ball({0, 10, 0}, 0.6f, 1);  // the lamp
 
     scene.meshCount = uint32_t(meshes.size());
