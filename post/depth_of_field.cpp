@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "post/image.h"
 #include "post/image_ops.h"
@@ -16,38 +17,41 @@ namespace {
 // Relative distances from the focus beyond this blur no further.
 constexpr float MAX_BLUR = 1.5f;
 
+// Two pixels of four floats, and the lane masks of comparisons on them.
+typedef float PixelPair __attribute__((vector_size(32)));
+typedef int32_t PixelPairMask __attribute__((vector_size(32)));
+
 // Adds (r, g, b) with a count of 1 to the destination pixels of one row of
-// the disc whose depth in the source is at least the spreading pixel's.
-// Where the depth test fails it adds zeros instead of branching: that changes
-// nothing, because a sum that starts at +0 never becomes -0.
+// the disc whose depth in the source is at least the spreading pixel's, two
+// pixels at a time. Where the depth test fails it adds zeros instead of
+// branching: that changes nothing, because a sum that starts at +0 never
+// becomes -0.
 SPREAD_PART void spreadRow(float* out, const float* depthRow, int32_t first, int32_t last, const float* colour)
 {
     const float depth = colour[3];
-    const float contributions[2][4] = {{0.0f, 0.0f, 0.0f, 0.0f}, {colour[0], colour[1], colour[2], 1.0f}};
-    for (int32_t xx = first; xx <= last; ++xx) {
-        const float* add = contributions[depthRow[xx * 4 + 3] >= depth];
+    const PixelPair contribution = {colour[0], colour[1], colour[2], 1.0f, colour[0], colour[1], colour[2], 1.0f};
+    const PixelPair limit = {depth, depth, depth, depth, depth, depth, depth, depth};
+    int32_t xx = first;
+    for (; xx < last; xx += 2) {
+        PixelPair source, sums;
+        std::memcpy(&source, depthRow + xx * 4, sizeof source);
+        std::memcpy(&sums, out + xx * 4, sizeof sums);
+        const PixelPair depths = __builtin_shuffle(source, PixelPairMask{3, 3, 3, 3, 7, 7, 7, 7});
+        const PixelPairMask reached = depths >= limit;
+        sums += (PixelPair)((PixelPairMask)contribution & reached);
+        std::memcpy(out + xx * 4, &sums, sizeof sums);
+    }
+    if (xx == last && depthRow[xx * 4 + 3] >= depth) {
         float* p = out + xx * 4;
-        p[0] += add[0];
-        p[1] += add[1];
-        p[2] += add[2];
-        p[3] += add[3];
+        p[0] += colour[0];
+        p[1] += colour[1];
+        p[2] += colour[2];
+        p[3] += 1.0f;
     }
 }
 
-// The largest dx with dx^2 + dy^2 <= radius^2, exactly, in integers.
-SPREAD_PART int32_t discHalfWidth(int32_t radius, int32_t dy)
-{
-    const int64_t room = int64_t(radius) * radius - int64_t(dy) * dy;
-    int64_t half = int64_t(std::sqrt(double(room)));
-    while (half * half > room)
-        --half;
-    while ((half + 1) * (half + 1) <= room)
-        ++half;
-    return int32_t(half);
-}
-
 struct Disc {
-    float maxRadius;  // at the largest relative distance, 1.5
+    float maxRadius;  // R: a pixel spreads over radius trunc(c * R), c its relative distance from the focus
     float focus, invFocus;
 };
 
@@ -64,11 +68,23 @@ SPREAD_PART void scatter(Image& destination, const Image& source, const Disc& di
             if (!(c <= MAX_BLUR))
                 c = MAX_BLUR;
             const int32_t radius = int32_t(c * disc.maxRadius);
-            const int32_t top = std::max(0, y - radius), bottom = std::min(height - 1, y + radius);
-            for (int32_t yy = top; yy <= bottom; ++yy) {
-                const int32_t halfWidth = discHalfWidth(radius, yy - y);
-                spreadRow(destination.pixel(0, uint32_t(yy)), source.pixel(0, uint32_t(yy)),
-                          std::max(0, x - halfWidth), std::min(width - 1, x + halfWidth), colour);
+            // Rows of the disc from its middle outward: one source pixel adds to
+            // a destination pixel at most once, so the row order within it is free.
+            // The half width shrinks as |dy| grows and is found by stepping down.
+            int64_t halfWidth = radius;
+            const int64_t radiusSquared = int64_t(radius) * radius;
+            const int32_t reach = std::min(radius, std::max(y, height - 1 - y));
+            for (int32_t dy = 0; dy <= reach; ++dy) {
+                while (halfWidth * halfWidth + int64_t(dy) * dy > radiusSquared)
+                    --halfWidth;
+                const int32_t first = int32_t(std::max<int64_t>(0, x - halfWidth));
+                const int32_t last = int32_t(std::min<int64_t>(width - 1, x + halfWidth));
+                if (y - dy >= 0)
+                    spreadRow(destination.pixel(0, uint32_t(y - dy)), source.pixel(0, uint32_t(y - dy)), first, last,
+                              colour);
+                if (dy > 0 && y + dy < height)
+                    spreadRow(destination.pixel(0, uint32_t(y + dy)), source.pixel(0, uint32_t(y + dy)), first, last,
+                              colour);
             }
         }
     }
