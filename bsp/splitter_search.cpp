@@ -6,6 +6,8 @@
 #include "bsp/splitter_search.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -32,38 +34,56 @@ namespace {
 // Below this many polygons a second thread costs more than it saves.
 constexpr uint32_t PARALLEL_MIN_POLYGONS = 160;
 
+void putVertex(SearchScratch& layout, size_t entry, uint32_t slot, Vec3 v)
+{
+    layout.slots[3 * slot][entry] = v.x;
+    layout.slots[3 * slot + 1][entry] = v.y;
+    layout.slots[3 * slot + 2][entry] = v.z;
+}
+
+// Three vertices from vertices[first] on, the last one repeated where they run out.
+void putEntry(SearchScratch& layout, size_t entry, const Polygon& polygon, uint32_t first)
+{
+    for (uint32_t k = 0; k < 3; ++k)
+        putVertex(layout, entry, k, polygon.vertices[std::min(first + k, polygon.count - 1)]);
+}
+
 // False when a polygon has no vertex at all; such a list takes the plain search.
 bool layOut(const PolygonList& list, SearchScratch& layout)
 {
     const uint32_t n = list.count;
+    uint32_t overflow = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t count = list.items[i].count;
+        if (count == 0)
+            return false;
+        overflow += count > 3 ? (count - 3 + 2) / 3 : 0;
+    }
     layout.count = n;
     for (std::vector<float>& slot : layout.slots)
-        slot.resize(n);
+        slot.resize(size_t(n) + overflow);
+    layout.overflowOwner.resize(overflow);
     layout.planes.resize(n);
     layout.areas.resize(n);
-    layout.extraPolygon.clear();
-    layout.extraX.clear();
-    layout.extraY.clear();
-    layout.extraZ.clear();
+    size_t entry = n;
+    float largest = 0.0f;
     for (uint32_t i = 0; i < n; ++i) {
         const Polygon& polygon = list.items[i];
-        if (polygon.count == 0)
-            return false;
-        for (uint32_t k = 0; k < 3; ++k) {
-            const Vec3 v = polygon.vertices[std::min(k, polygon.count - 1)];
-            layout.slots[3 * k][i] = v.x;
-            layout.slots[3 * k + 1][i] = v.y;
-            layout.slots[3 * k + 2][i] = v.z;
+        for (uint32_t k = 0; k < polygon.count; ++k) {
+            const Vec3 v = polygon.vertices[k];
+            // Written so that a not-a-number makes the result infinite.
+            const float size = std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z);
+            largest = size <= largest ? largest : size != size ? INFINITY : size;
         }
-        for (uint32_t k = 3; k < polygon.count; ++k) {
-            layout.extraPolygon.push_back(i);
-            layout.extraX.push_back(polygon.vertices[k].x);
-            layout.extraY.push_back(polygon.vertices[k].y);
-            layout.extraZ.push_back(polygon.vertices[k].z);
+        putEntry(layout, i, polygon, 0);
+        for (uint32_t first = 3; first < polygon.count; first += 3) {
+            layout.overflowOwner[entry - n] = i;
+            putEntry(layout, entry++, polygon, first);
         }
         layout.planes[i] = splitterPlane(*polygon.triangle);
         layout.areas[i] = doubleArea(polygon);
     }
+    layout.largestCoordinate = largest;
     return true;
 }
 
@@ -75,8 +95,24 @@ inline uint8_t sideBits(float distance)
 
 inline bool hasZeroByte(uint64_t word) { return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0; }
 
-// countSides of one candidate; side has room for every polygon. Written once
+// Where no distance can be a not-a-number, a vertex is in front exactly when
+// the largest of its entry's distances is, and behind when the smallest is.
+// That holds when every coordinate is finite and below 1e30 in size and the
+// plane is finite with normal components up to 2: each product then stays
+// below 2e30, no sum overflows, and subtracting a finite distance gives at
+// worst a finite or infinite value, never a not-a-number.
+constexpr float NAN_FREE_COORDINATE = 1e30f;
+
+bool nanFree(const SearchScratch& layout, const Plane& plane)
+{
+    const Vec3 n = plane.normal;
+    return layout.largestCoordinate < NAN_FREE_COORDINATE && std::fabs(n.x) <= 2.0f && std::fabs(n.y) <= 2.0f &&
+           std::fabs(n.z) <= 2.0f && std::fabs(plane.distance) <= FLT_MAX;
+}
+
+// countSides of one candidate; side has room for every entry. Written once
 // and compiled for each instruction set the search may run on.
+template <bool NAN_FREE>
 __attribute__((always_inline)) inline SideCounts countSidesOn(const SearchScratch& layout, uint32_t splitter,
                                                               uint8_t* __restrict side)
 {
@@ -92,18 +128,22 @@ __attribute__((always_inline)) inline SideCounts countSidesOn(const SearchScratc
     const float* __restrict y2 = layout.slots[7].data();
     const float* __restrict z2 = layout.slots[8].data();
     const uint32_t n = layout.count;
+    const size_t entries = layout.slots[0].size();
     // Each signed distance exactly as signedDistance forms it: ((nx x + ny y) + nz z) - d.
-    for (uint32_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < entries; ++i) {
         const float d0 = nx * x0[i] + ny * y0[i] + nz * z0[i] - d;
         const float d1 = nx * x1[i] + ny * y1[i] + nz * z1[i] - d;
         const float d2 = nx * x2[i] + ny * y2[i] + nz * z2[i] - d;
-        side[i] = sideBits(d0) | sideBits(d1) | sideBits(d2);
+        if constexpr (NAN_FREE) {
+            const float low = std::min(std::min(d0, d1), d2), high = std::max(std::max(d0, d1), d2);
+            side[i] = uint8_t(uint8_t(low < -PLANE_EPSILON) | uint8_t(high > PLANE_EPSILON) << 1);
+        } else {
+            side[i] = sideBits(d0) | sideBits(d1) | sideBits(d2);
+        }
     }
-    const size_t extras = layout.extraPolygon.size();
-    for (size_t j = 0; j < extras; ++j) {
-        const float dj = nx * layout.extraX[j] + ny * layout.extraY[j] + nz * layout.extraZ[j] - d;
-        side[layout.extraPolygon[j]] |= sideBits(dj);
-    }
+    const uint32_t* owner = layout.overflowOwner.data();
+    for (size_t j = 0; j < entries - n; ++j)
+        side[owner[j]] |= side[n + j];
     side[splitter] = 0;  // the splitter counts as coplanar whatever its own side
 
     uint32_t back = 0, front = 0, spanning = 0;
@@ -146,7 +186,9 @@ __attribute__((always_inline)) inline Candidate searchRangeOn(const SearchScratc
 {
     Candidate best{NO_SPLITTER_COST, 0};
     for (uint32_t s = begin; s < end; ++s) {
-        const float cost = splitterCost(countSidesOn(layout, s, side), layout.count);
+        const SideCounts counts = nanFree(layout, layout.planes[s]) ? countSidesOn<true>(layout, s, side)
+                                                                     : countSidesOn<false>(layout, s, side);
+        const float cost = splitterCost(counts, layout.count);
         if (costs)
             costs[s] = cost;
         if (cost < best.cost)
@@ -189,12 +231,13 @@ uint32_t chooseSplitterFast(const PolygonList& list, uint32_t threads, SearchScr
     const SearchScratch& layout = scratch;
     const uint32_t n = list.count;
     const uint32_t parts = n >= PARALLEL_MIN_POLYGONS ? std::clamp(threads, 1u, 8u) : 1u;
-    scratch.sides.resize(size_t(n) * parts);
+    const size_t entries = scratch.slots[0].size();
+    scratch.sides.resize(entries * parts);
     uint8_t* const sides = scratch.sides.data();
     Candidate found[8];
     std::thread workers[8];
     for (uint32_t p = 1; p < parts; ++p) {
-        auto work = [&, p] { found[p] = searchRange(layout, n * p / parts, n * (p + 1) / parts, sides + size_t(n) * p); };
+        auto work = [&, p] { found[p] = searchRange(layout, n * p / parts, n * (p + 1) / parts, sides + entries * p); };
         try {
             workers[p] = std::thread(work);
         } catch (const std::system_error&) {
@@ -224,6 +267,6 @@ void splitterCostsFast(const PolygonList& list, float* costs)
             costs[i] = splitterCost(list, i);
         return;
     }
-    std::vector<uint8_t> side(list.count);
+    std::vector<uint8_t> side(layout.slots[0].size());
     searchRange(layout, 0, list.count, side.data(), costs);
 }

@@ -8,17 +8,18 @@
 
 // Working memory of the fast search, kept from node to node of one build so
 // that its arrays are only allocated while they grow. A polygon's side is the
-// union of its vertices' sides, so every polygon is stored as three vertex
-// slots (a shorter one repeats its last vertex, which changes no union) plus
-// a list of the vertices beyond the third.
+// union of its vertices' sides, so vertices go in entries of three slots: entry
+// i < count holds the first three vertices of polygon i, and the vertices
+// beyond the third follow in overflow entries of their owner. A short entry
+// repeats its last vertex, which changes no union.
 struct SearchScratch {
-    uint32_t count = 0;           // polygons laid out
-    std::vector<float> slots[9];  // x, y, z of slot 0, then of slot 1, then of slot 2
-    std::vector<uint32_t> extraPolygon;
-    std::vector<float> extraX, extraY, extraZ;
+    uint32_t count = 0;              // polygons laid out
+    std::vector<float> slots[9];     // per entry: x, y, z of slot 0, then of slot 1, then of slot 2
+    std::vector<uint32_t> overflowOwner;  // polygon of entry count + j
+    float largestCoordinate = 0.0f;  // bound on |x| + |y| + |z| of every vertex; infinite if any is not a number
     std::vector<Plane> planes;    // each candidate's splitter plane
     std::vector<float> areas;     // each polygon's doubleArea
-    std::vector<uint8_t> sides;   // one row of polygon sides per searching thread
+    std::vector<uint8_t> sides;   // one row of entry sides per searching thread
 };
 
 // Every candidate's splitterCost in list order; polygon 0 when none costs less

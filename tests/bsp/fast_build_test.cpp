@@ -1,6 +1,7 @@
 // The fast splitter search builds exactly the tree of the plain one.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -63,6 +64,27 @@ TEST(FastBuildEdges, PolygonsWithManyVerticesAndFarCoordinates)
         v.x *= 1000.0f;
         v.z = v.z * 0.00003f;
     }
+    prepareTriangles(scene);
+    OwnedTree plain(scene.triangles, scene.triangleCount, scene.nodeCount, BuildOptions{false, 1});
+    OwnedTree fast(scene.triangles, scene.triangleCount, scene.nodeCount, BuildOptions{true, 2});
+    EXPECT_EQ(fast.output, plain.output);
+    expectSameTree(plain.nodes, fast.nodes);
+}
+
+TEST(FastBuildEdges, OverflowingAndNotANumberCoordinates)
+{
+    // Distances that overflow to infinities, differences of infinities and
+    // not-a-number vertices: sides must still come out as the plain search has them.
+    Scene scene;
+    fillRandomScene(scene, 120, 13);
+    MeshVertex* v = scene.meshes[0].vertices;
+    const float huge[] = {3e37f, -2e38f, 1e31f, 5e36f};
+    for (uint32_t i = 0; i < 4; ++i) {
+        v[9 * i].x = huge[i];
+        v[9 * i + 4].y = -huge[i];
+    }
+    v[50].z = NAN;
+    v[61].x = INFINITY;
     prepareTriangles(scene);
     OwnedTree plain(scene.triangles, scene.triangleCount, scene.nodeCount, BuildOptions{false, 1});
     OwnedTree fast(scene.triangles, scene.triangleCount, scene.nodeCount, BuildOptions{true, 2});
