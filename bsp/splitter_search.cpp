@@ -95,8 +95,9 @@ inline uint8_t sideBits(float distance)
 
 inline bool hasZeroByte(uint64_t word) { return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0; }
 
-// Where no distance can be a not-a-number, a vertex is in front exactly when
-// the largest of its entry's distances is, and behind when the smallest is.
+// Where no distance can be a not-a-number, an entry has a vertex in front
+// exactly when the largest of its distances is, and one behind exactly when
+// the smallest is.
 // That holds when every coordinate is finite and below 1e30 in size and the
 // plane is finite with normal components up to 2: each product then stays
 // below 2e30, no sum overflows, and subtracting a finite distance gives at

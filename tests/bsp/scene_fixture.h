@@ -7,16 +7,16 @@
 
 #include "content/scene.h"
 
-struct MeshSpec {
+struct MeshSource {
     std::vector<MeshVertex> vertices;
     std::vector<uint32_t> indices;
     uint32_t materialIndex = 0;
 };
 
 // One mesh holding each triangle as three vertices of its own (u, v zero).
-inline MeshSpec meshOf(const std::vector<std::array<Vec3, 3>>& triangles)
+inline MeshSource meshOf(const std::vector<std::array<Vec3, 3>>& triangles)
 {
-    MeshSpec mesh;
+    MeshSource mesh;
     for (const auto& t : triangles) {
         for (const Vec3& p : t) {
             mesh.indices.push_back(uint32_t(mesh.vertices.size()));
@@ -27,7 +27,7 @@ inline MeshSpec meshOf(const std::vector<std::array<Vec3, 3>>& triangles)
 }
 
 // Gives an empty scene the meshes and materialCount zeroed materials.
-inline void setMeshes(Scene& scene, const std::vector<MeshSpec>& meshes, uint32_t materialCount = 2)
+inline void setMeshes(Scene& scene, const std::vector<MeshSource>& meshes, uint32_t materialCount = 2)
 {
     scene.materials = new Material[materialCount]();
     scene.materialCount = materialCount;

@@ -19,9 +19,9 @@ bool isZeroNode(const BspNode& node)
 }
 
 // Six vertices with distinct positions and texture coordinates.
-MeshSpec sixVertexMesh(std::vector<uint32_t> indices, uint32_t material)
+MeshSource sixVertexMesh(std::vector<uint32_t> indices, uint32_t material)
 {
-    MeshSpec mesh;
+    MeshSource mesh;
     for (int i = 0; i < 6; ++i) {
         const float f = float(i);
         mesh.vertices.push_back({f, f * f, 1.0f - f, 0.1f * f, 0.5f - 0.05f * f});
