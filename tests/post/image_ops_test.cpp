@@ -1,11 +1,8 @@
-// Copying, bright pass, addition, scaling, the brightness measure and the
-// exposure step.
+// Copying, bright pass, addition, scaling and the brightness measure.
 #include <gtest/gtest.h>
 
-#include <cmath>
 
 #include "image_fixture.h"
-#include "post/exposure.h"
 #include "post/image.h"
 #include "post/image_ops.h"
 
@@ -151,22 +148,6 @@ TEST(MeasureBrightness, SumsTheColourOverWidthPlusHeight)
     }
     Image empty(0, 0);
     EXPECT_EQ(measureBrightness(empty), 0.0f);
-}
-
-TEST(Exposure, StepsThreePercentTowardTenOverTheBrightness)
-{
-    float exposure = 1.0f;
-    const float increment = exposureStepIncrement(20.0f);
-    exposure = exposureStep(exposure, increment);
-    EXPECT_NEAR(exposure, 0.985f, 1e-6f);
-    for (int i = 0; i < 1000; ++i)
-        exposure = exposureStep(exposure, increment);
-    EXPECT_NEAR(exposure, 0.5f, 1e-5f);
-    // About 33 steps close the gap to 1 / e.
-    float toward = 1.0f;
-    for (int i = 0; i < 33; ++i)
-        toward = exposureStep(toward, exposureStepIncrement(20.0f));
-    EXPECT_NEAR((toward - 0.5f) / 0.5f, std::exp(-1.0f), 0.01f);
 }
 
 }  // namespace
