@@ -1,7 +1,6 @@
 // Copying, bright pass, addition, scaling and the brightness measure.
 #include <gtest/gtest.h>
 
-
 #include "image_fixture.h"
 #include "post/image.h"
 #include "post/image_ops.h"
