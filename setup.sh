@@ -12,7 +12,7 @@ show | test) ;;
 *) echo "usage: ./setup.sh show [shadeshow options] | ./setup.sh test" >&2; exit 2 ;;
 esac
 
-packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libstb-dev)
 if [ "$task" = test ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev sox clang libclang-rt-14-dev tmux)
 fi

@@ -1,4 +1,4 @@
-// Writes an RGB picture as a PNG file (libpng). Throws std::runtime_error
+// Writes an RGB picture as a PNG file. Throws std::runtime_error
 // with a one-line message naming the file when it cannot be written.
 #pragma once
 
