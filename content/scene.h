@@ -23,7 +23,7 @@ struct Material {
     Vec3 diffuse;      // per light, times the cosine term; for a glowing material the whole colour
     Vec3 specular;     // per light, times the specular term
     Texture* texture;  // null for none; points into the scene's textures
-    float exponent;    // 0-15
+    float exponent;    // nibble / 15: 0-1
     float glow;        // 0 for a lit material, else self-lit
 };
 
