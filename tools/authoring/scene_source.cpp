@@ -45,6 +45,7 @@ struct SceneCompiler {
     std::map<std::string, uint8_t> textures, materials;
     std::vector<std::string> lightNames;
     GridDraft grid;
+    float worldScale = 1;  // every length of geometry, paths and lights is multiplied by it
     std::vector<PathDraft> paths;
     std::vector<LightDraft> lights;
     enum class Block { None, Grid, Path } block = Block::None;
@@ -149,6 +150,14 @@ void SceneCompiler::statement(const SourceLine& line)
         if (units % 240 != 0)
             failAt(line, "bar " + line.tokens[1] + " is not a whole number of 240-unit key steps");
         result.stepsPerBar = units / 240;
+    } else if (word == "scale") {
+        if (line.tokens.size() != 2)
+            failAt(line, "scale: one value, the factor for every length");
+        if (!result.spec.meshes.empty() || !paths.empty() || !lights.empty())
+            failAt(line, "scale: must come before any shape, path or light");
+        worldScale = float(parseNumber(line, line.tokens[1], "scale"));
+        if (worldScale <= 0)
+            failAt(line, "scale must be above 0");
     } else if (word == "texture") {
         texture(line);
     } else if (word == "material") {
@@ -327,7 +336,7 @@ void SceneCompiler::light(const SourceLine& line)
     if (options.has("path") == options.has("at"))
         failAt(line, "light '" + line.tokens[1] + "': either 'path NAME' or 'at X,Y,Z'");
     if (options.has("at"))
-        draft.spec.position = parseVec3(line, options.get("at"), "at");
+        draft.spec.position = parseVec3(line, options.get("at"), "at") * worldScale;
     else
         draft.pathName = options.get("path");
     options.finish();
@@ -357,13 +366,13 @@ void SceneCompiler::pathLine(const SourceLine& line)
         const double time = bar * result.stepsPerBar;
         // An arc may start where the previous key stands: the same point once.
         if (!path.points.empty() && time == path.points.back().time) {
-            const Vec3 gap = position - path.points.back().position;
+            const Vec3 gap = position * worldScale - path.points.back().position;
             if (dot(gap, gap) < 0.01f)
                 return;
         }
         if (!path.points.empty() && time <= path.points.back().time)
             failAt(line, line.tokens[0] + ": bar " + std::to_string(bar) + " is not after the previous key");
-        path.points.push_back({time, position});
+        path.points.push_back({time, position * worldScale});
     };
     if (line.tokens[0] == "key") {
         if (line.tokens.size() != 3)
@@ -537,8 +546,47 @@ void SceneCompiler::panel(const SourceLine& line)
                 addMesh(line, material, makeTile(corner + step1 * float(c) + step2 * float(r), step1, step2, flip));
 }
 
+// Quantisation can fold a thin triangle flat. A triangle without area has no
+// plane: as a splitter candidate it would look coplanar with everything.
+void dropFlatTriangles(MeshSpec& mesh)
+{
+    std::vector<uint32_t> kept;
+    for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+        const uint8_t* a = &mesh.positions[3 * mesh.indices[i]];
+        const uint8_t* b = &mesh.positions[3 * mesh.indices[i + 1]];
+        const uint8_t* c = &mesh.positions[3 * mesh.indices[i + 2]];
+        const int64_t e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const int64_t e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const int64_t n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                              e1[0] * e2[1] - e1[1] * e2[0]};
+        if (n[0] != 0 || n[1] != 0 || n[2] != 0)
+            kept.insert(kept.end(), {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
+    }
+    // Keep only the vertices still used, in order of first use.
+    std::vector<int64_t> renumber(mesh.positions.size() / 3, -1);
+    std::vector<uint8_t> positions, texCoords;
+    for (uint32_t& index : kept) {
+        if (renumber[index] < 0) {
+            renumber[index] = int64_t(positions.size() / 3);
+            positions.insert(positions.end(), mesh.positions.begin() + 3 * index, mesh.positions.begin() + 3 * index + 3);
+            if (!mesh.texCoords.empty())
+                texCoords.insert(texCoords.end(), mesh.texCoords.begin() + 2 * index,
+                                 mesh.texCoords.begin() + 2 * index + 2);
+        }
+        index = uint32_t(renumber[index]);
+    }
+    mesh.indices = std::move(kept);
+    mesh.positions = std::move(positions);
+    mesh.texCoords = std::move(texCoords);
+}
+
 void SceneCompiler::addMesh(const SourceLine& line, uint8_t material, ShapeMesh mesh)
 {
+    for (MeshVertex& v : mesh.vertices) {
+        v.x *= worldScale;
+        v.y *= worldScale;
+        v.z *= worldScale;
+    }
     weld(mesh);
     const std::string source = where(line) + " " + line.tokens[0];
     if (mesh.vertices.size() > 65535 || mesh.indices.size() / 3 > 65535)
@@ -547,7 +595,11 @@ void SceneCompiler::addMesh(const SourceLine& line, uint8_t material, ShapeMesh 
     if (result.spec.meshes.size() >= 65535)
         failAt(line, line.tokens[0] + ": the format holds at most 65535 meshes");
     const bool textured = result.spec.materials[material].textureIndex < result.spec.textures.size();
-    result.spec.meshes.push_back(quantiseMesh(material, mesh.vertices, mesh.indices, textured));
+    MeshSpec quantised = quantiseMesh(material, mesh.vertices, mesh.indices, textured);
+    dropFlatTriangles(quantised);
+    if (quantised.indices.empty())
+        failAt(line, line.tokens[0] + ": too small to keep a triangle once quantised");
+    result.spec.meshes.push_back(std::move(quantised));
     result.meshSources.push_back(source);
 }
 

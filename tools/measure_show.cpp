@@ -1,0 +1,103 @@
+// Runs the whole show headless at 25 frames per second of show time and
+// reports, per 2 s window, how much the text frames vary:
+//   measure_show [CONTENT]     (default: the embedded content)
+// A window whose frames are nearly one colour or black shows as FLAT.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "assets/content_blob.h"
+#include "content/scene.h"
+#include "display/text_display_instance.h"
+#include "driver/show.h"
+#include "driver/simulated_platform.h"
+#include "driver/startup.h"
+#include "music/song.h"
+#include "platform/console.h"
+#include "platform/posix_show_platform.h"
+#include "tools/authoring/frame_spread.h"
+
+namespace {
+
+constexpr uint32_t FRAMES_PER_WINDOW = 50;  // 2 s of 40 ms frames
+
+struct MeasuringConsole : Console {
+    std::vector<FrameSpread> frames;
+    ConsoleHandle createScreenBuffer() override { return this; }
+    void setActiveScreenBuffer(ConsoleHandle) override {}
+    void setScreenBufferSize(ConsoleHandle, int, int) override {}
+    void setMode(ConsoleHandle, uint32_t) override {}
+    void setTitle(const char*) override {}
+    WindowHandle findWindow(const char*) override { return nullptr; }
+    void showMaximised(WindowHandle) override {}
+    void setCursorInfo(ConsoleHandle, uint32_t, bool) override {}
+    void writeCells(ConsoleHandle, const ConsoleCell* source, int columns, int rows) override
+    {
+        frames.push_back(measureFrame(source, uint32_t(columns * rows)));
+    }
+};
+
+// One presented picture is one 40 ms frame; the fade-out's pictures are not counted.
+struct FrameClock : PassObserver {
+    SimulatedPlatform& clock;
+    explicit FrameClock(SimulatedPlatform& c) : clock(c) {}
+    void phaseDone(PassPhase phase) override
+    {
+        if (phase == PassPhase::Present)
+            clock.now += FIXED_STEP_MS;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<uint8_t> bytes;
+    if (argc > 1) {
+        std::ifstream in(argv[1], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "measure_show: cannot read %s\n", argv[1]);
+            return 1;
+        }
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const uint8_t* blob = bytes.empty() ? CONTENT_BLOB : bytes.data();
+    const uint32_t size = bytes.empty() ? CONTENT_BLOB_SIZE : uint32_t(bytes.size());
+    try {
+        TextDisplay& display = textDisplay();
+        Scene& scene = getScene();
+        Song song;
+        prepareContent(blob, size, scene, song);
+        std::printf("\n");
+        PosixShowPlatform floatingPointMode(-1);
+        SimulatedPlatform clock;
+        clock.floatingPointModeSource = &floatingPointMode;
+        MeasuringConsole console;
+        SilentAudio audio;
+        ShowState state;
+        ShowContext context{scene, song, display, console, clock, audio};
+        FrameClock observer(clock);
+        runShow(context, state, &observer);
+        console.frames.resize(state.frameCounter);  // drop the fade-out
+
+        std::printf("window   frames  flat  fewest-distinct  smallest-spread  mean-luminance\n");
+        uint32_t flatWindows = 0, fewest = UINT32_MAX;
+        float smallest = 1e9f;
+        for (const WindowSpread& w : groupWindows(console.frames, FRAMES_PER_WINDOW)) {
+            const bool flat = w.flatFrames * 2 > w.frames;
+            flatWindows += flat;
+            fewest = std::min(fewest, w.fewestDistinct);
+            smallest = std::min(smallest, w.smallestSpread);
+            std::printf("%6.0fs  %6u  %4u  %15u  %15.3f  %14.3f%s\n", w.startSeconds, w.frames, w.flatFrames,
+                        w.fewestDistinct, w.smallestSpread, w.meanLuminance, flat ? "  FLAT" : "");
+        }
+        std::printf("%zu frames; %u flat windows; fewest distinct cells %u; smallest spread %.3f; "
+                    "longest flat run %.2f s\n",
+                    console.frames.size(), flatWindows, fewest, smallest, longestFlatRun(console.frames));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "measure_show: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
