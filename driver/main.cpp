@@ -1,5 +1,6 @@
 // shadeshow: start-up, the show in the terminal, and the headless runs.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -66,13 +67,17 @@ int writeWavFromContent(const Blob& blob, const std::string& path)
 
 int runHeadless(const CommandLine& options, const Blob& blob)
 {
+    StartupTimes times;
+    const auto tableStart = std::chrono::steady_clock::now();
     TextDisplay& display = textDisplay();
+    times.table = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tableStart).count();
     Scene& scene = getScene();
     Song song;
-    prepareContent(blob.data(), blob.size(), scene, song);
+    prepareContent(blob.data(), blob.size(), scene, song, &times);
     std::fputs("\n", stdout);
     PosixShowPlatform floatingPointMode(-1);
     if (options.mode == RunMode::Bench) {
+        std::fputs(formatStartupTimes(times).c_str(), stdout);
         std::fputs(runBench(scene, song, display, floatingPointMode).c_str(), stdout);
         return 0;
     }
