@@ -23,5 +23,13 @@ struct ProgramOptions {
 
 ProgramRun runProgram(const ProgramOptions& options);
 
+// Options with only the arguments set.
+inline ProgramOptions withArguments(std::vector<std::string> arguments)
+{
+    ProgramOptions options;
+    options.arguments = std::move(arguments);
+    return options;
+}
+
 // A fresh file name in the temporary directory.
 std::string temporaryPath(const std::string& name);

@@ -43,7 +43,7 @@ TEST(Program, OptionsAnswerOrRefuseWithoutShowing)
         {{"--wav", "a.wav", "--bench"}, 2, "", "cannot be combined"},
     };
     for (const UsageCase& c : cases) {
-        const ProgramRun run = runProgram({c.arguments});
+        const ProgramRun run = runProgram(withArguments(c.arguments));
         SCOPED_TRACE(c.arguments[0]);
         EXPECT_EQ(run.exitCode, c.exitCode);
         if (*c.stdoutStart)
@@ -59,7 +59,7 @@ TEST(Program, OptionsAnswerOrRefuseWithoutShowing)
 
 TEST(Program, RefusesToShowWhenOutputIsNoTerminal)
 {
-    const ProgramRun run = runProgram({});
+    const ProgramRun run = runProgram(ProgramOptions());
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(lineCount(run.errors), 1u);
@@ -87,7 +87,7 @@ TEST(Program, BadContentEndsStartUpBeforeTheTerminalIsTouched)
         SCOPED_TRACE(c.name);
         const std::string path = temporaryPath("bad.bin");
         writeFile(path, c.blob);
-        ProgramOptions options{{"--content", path}};
+        ProgramOptions options = withArguments({"--content", path});
         options.onTerminal = true;
         const ProgramRun run = runProgram(options);
         std::remove(path.c_str());
@@ -114,7 +114,7 @@ TEST(Program, ShowInTerminalPlaysTheWholeSongAndHandsTheTerminalBack)
     const std::string content = temporaryPath("small.bin");
     const std::string played = temporaryPath("played.raw");
     writeFile(content, blob);
-    ProgramOptions options{{"--content", content}};
+    ProgramOptions options = withArguments({"--content", content});
     options.onTerminal = true;
     options.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played, "SDL_DISKAUDIODELAY=1"};
     const ProgramRun run = runProgram(options);
@@ -151,7 +151,7 @@ TEST(Program, EscapeEndsTheShowEarly)
 {
     const std::string content = temporaryPath("long.bin");
     writeFile(content, smallContent(255, 4));  // a 27 s show
-    ProgramOptions options{{"--content", content}};
+    ProgramOptions options = withArguments({"--content", content});
     options.onTerminal = true;
     options.environment = {"SDL_AUDIODRIVER=dummy"};
     options.escapeAfterSeconds = 2.0;
@@ -170,7 +170,7 @@ TEST(Program, SnapshotsAreTheSameBytesEveryRun)
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::string dir = temporaryPath("snapshots");
         std::filesystem::create_directory(dir);
-        const ProgramRun run = runProgram({{"--content", content, "--snapshot", "1.5,0.5", "--out", dir}});
+        const ProgramRun run = runProgram(withArguments({"--content", content, "--snapshot", "1.5,0.5", "--out", dir}));
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         for (const char* name : {"/snapshot-0.5.png", "/render-0.5.png", "/snapshot-1.5.png", "/render-1.5.png"})
             pictures.push_back(readFile(dir + name));
@@ -194,7 +194,7 @@ TEST(Program, SnapshotBeyondTheEndOfTheShowIsRefused)
     writeFile(content, smallContent(10, 4));  // ends after about 1.07 s
     const std::string dir = temporaryPath("late");
     std::filesystem::create_directory(dir);
-    const ProgramRun run = runProgram({{"--content", content, "--snapshot", "30", "--out", dir}});
+    const ProgramRun run = runProgram(withArguments({"--content", content, "--snapshot", "30", "--out", dir}));
     std::filesystem::remove_all(dir);
     std::remove(content.c_str());
     EXPECT_EQ(run.exitCode, 1);
@@ -207,7 +207,7 @@ TEST(Program, WavFileIsWhatSoxExpects)
     const std::string wav = temporaryPath("song.wav");
     const std::string info = temporaryPath("soxi.txt");
     writeFile(content, smallContent(20, 8));
-    const ProgramRun run = runProgram({{"--content", content, "--wav", wav}});
+    const ProgramRun run = runProgram(withArguments({"--content", content, "--wav", wav}));
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.output, "");
     // soxi answers one question per call.
