@@ -1,14 +1,14 @@
-// Speed of the post-processing steps on an 80 x 50 render of the generated scene.
+// Speed of the post-processing steps on an 80 x 50 render of the shipped scene.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
-#include "bench_scene.h"
 #include "post/depth_of_field.h"
 #include "post/glow.h"
 #include "post/image.h"
 #include "post/image_ops.h"
 #include "raytrace/render_frame.h"
+#include "shipped_scene.h"
 
 namespace {
 
@@ -22,14 +22,10 @@ const Frame& frame()
 {
     static Frame* f = [] {
         Frame* made = new Frame();
-        Scene scene;
-        benchscene::build(scene);
-        Vec3 eye, target;
-        const CameraMatrix camera = benchscene::camera(1.9f, &eye, &target);
+        Scene& scene = shipped::scene();
+        const CameraMatrix camera = shipped::poseAt(scene, 0.35f, &made->focus);
         renderFrame(scene, camera);
         copyImage(*scene.renderImage, made->render);
-        const Vec3 d = eye - target;
-        made->focus = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         return made;
     }();
     return *f;

@@ -1,11 +1,11 @@
-// Speed of the ray tracer on the generated scene: whole renders, primary and
-// shadow rays per second, and one frame of render, post-processing and packing.
+// Speed of the ray tracer on the shipped scene at several show times: whole
+// renders, primary and shadow rays per second, and one frame of render,
+// post-processing and packing.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
-#include "bench_scene.h"
 #include "bsp/bsp_node.h"
 #include "bsp/triangle.h"
 #include "display/presenter.h"
@@ -17,21 +17,12 @@
 #include "raytrace/ray_query.h"
 #include "raytrace/render_frame.h"
 #include "raytrace/shading.h"
+#include "shipped_scene.h"
 
 namespace {
 
-// Points of the orbit, standing in for several show times.
-const float ORBIT[] = {0.3f, 1.9f, 3.4f, 5.0f};
-
-Scene& benchScene()
-{
-    static Scene* scene = [] {
-        Scene* s = new Scene();
-        benchscene::build(*s);
-        return s;
-    }();
-    return *scene;
-}
+// Show times as fractions of the camera's flight.
+const float SHOW_TIME[] = {0.1f, 0.35f, 0.6f, 0.85f};
 
 // The renderer's primary rays of one frame, in pixel order.
 std::vector<RayQuery> primaryQueries(const Scene& scene, const CameraMatrix& camera)
@@ -53,8 +44,8 @@ std::vector<RayQuery> primaryQueries(const Scene& scene, const CameraMatrix& cam
 
 void BM_RenderFrame(benchmark::State& state)
 {
-    Scene& scene = benchScene();
-    const CameraMatrix camera = benchscene::camera(ORBIT[state.range(0)]);
+    Scene& scene = shipped::scene();
+    const CameraMatrix camera = shipped::poseAt(scene, SHOW_TIME[state.range(0)]);
     for (auto _ : state) {
         renderFrame(scene, camera);
         benchmark::DoNotOptimize(scene.renderImage->pixels);
@@ -66,8 +57,8 @@ BENCHMARK(BM_RenderFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 // The tree walk alone, without the remembered triangle: items are rays.
 void BM_PrimaryRays(benchmark::State& state)
 {
-    Scene& scene = benchScene();
-    const std::vector<RayQuery> fresh = primaryQueries(scene, benchscene::camera(ORBIT[state.range(0)]));
+    Scene& scene = shipped::scene();
+    const std::vector<RayQuery> fresh = primaryQueries(scene, shipped::poseAt(scene, SHOW_TIME[state.range(0)]));
     std::vector<RayQuery> queries = fresh;
     int64_t hits = 0;
     for (auto _ : state) {
@@ -86,8 +77,8 @@ BENCHMARK(BM_PrimaryRays)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 // as the renderer leaves them: items are shadow queries.
 void BM_ShadowRays(benchmark::State& state)
 {
-    Scene& scene = benchScene();
-    std::vector<RayQuery> queries = primaryQueries(scene, benchscene::camera(ORBIT[state.range(0)]));
+    Scene& scene = shipped::scene();
+    std::vector<RayQuery> queries = primaryQueries(scene, shipped::poseAt(scene, SHOW_TIME[state.range(0)]));
     struct Lit {
         SurfaceHit hit;
         uint32_t light;
@@ -117,11 +108,9 @@ BENCHMARK(BM_ShadowRays)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 // of one pass of the show without the console write.
 void BM_WholeFrame(benchmark::State& state)
 {
-    Scene& scene = benchScene();
-    Vec3 eye, target;
-    const CameraMatrix camera = benchscene::camera(ORBIT[state.range(0)], &eye, &target);
-    const Vec3 d = eye - target;
-    const float focus = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    Scene& scene = shipped::scene();
+    float focus;
+    const CameraMatrix camera = shipped::poseAt(scene, SHOW_TIME[state.range(0)], &focus);
     static TextDisplay display{};
     Image scratch(1, 1), glow(1, 1), output(1, 1);
     float exposure = 1.0f;

@@ -1,0 +1,52 @@
+// The shipped content for the benchmarks: the scene from the embedded blob
+// with its triangles and tree, and the camera and lights at chosen show times.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+
+#include "assets/content_blob.h"
+#include "bsp/prepare_geometry.h"
+#include "content/content_reader.h"
+#include "content/scene.h"
+#include "content/scene_loader.h"
+#include "driver/animation.h"
+#include "driver/camera_matrix.h"
+
+namespace shipped {
+
+// Loaded and prepared once; the build's progress dots go to a scratch file.
+inline Scene& scene()
+{
+    static Scene* loaded = [] {
+        Scene* s = new Scene();
+        ContentReader reader(CONTENT_BLOB, CONTENT_BLOB_SIZE);
+        loadScene(reader, *s);
+        BuildOptions options;
+        std::FILE* sink = std::tmpfile();
+        if (sink)
+            options.progress = sink;
+        prepareGeometry(*s, options);
+        if (sink)
+            std::fclose(sink);
+        return s;
+    }();
+    return *loaded;
+}
+
+// Camera and lights at a fraction (0-1) of the camera's flight; also gives
+// the focus distance the show would use for depth of field.
+inline CameraMatrix poseAt(Scene& s, float fraction, float* focus = nullptr)
+{
+    const Path& flight = s.paths[0];
+    animationTime = float(flight.keyTimes[flight.keyCount - 1]) * fraction;
+    updateLights(s);
+    const CameraMatrix camera = computeCamera(s);
+    if (focus) {
+        const Vec3 d = cameraEye - cameraTarget;
+        *focus = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    }
+    return camera;
+}
+
+}  // namespace shipped
