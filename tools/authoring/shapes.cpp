@@ -198,8 +198,11 @@ ShapeMesh makeSphere(double radius, uint32_t segments, uint32_t rings)
     addGrid(
         mesh, segments, rings,
         [&](uint32_t c, uint32_t r) {
-            const double s = std::sin(down(r));
-            return vertex(radius * s * std::cos(around(c)), radius * std::cos(down(r)),
+            // The poles exactly, so that their slivers come out flat and are left out.
+            const bool pole = r == 0 || r == rings;
+            const double s = pole ? 0.0 : std::sin(down(r));
+            const double y = pole ? (r == 0 ? 1.0 : -1.0) : std::cos(down(r));
+            return vertex(radius * s * std::cos(around(c)), radius * y,
                           radius * s * std::sin(around(c)), double(c) / segments, double(r) / rings);
         },
         [&](uint32_t c, uint32_t r) {
