@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bsp/search_crew.h"
 #include "bsp/splitter_search.h"
 #include "bsp/triangle.h"
 #include "content/scene.h"
@@ -118,7 +119,7 @@ uint32_t chooseSplitter(const PolygonList& list, const BuildOptions& options, Se
 {
     if (!options.fast || list.count <= PLAIN_SEARCH_MAX_POLYGONS)
         return chooseSplitterPlain(list);
-    return chooseSplitterFast(list, options.threads, scratch);
+    return chooseSplitterFast(list, scratch);
 }
 
 void buildNodeWith(BspNode& node, const PolygonList& list, NodePool& pool, const BuildOptions& options,
@@ -149,6 +150,8 @@ void buildNodeWith(BspNode& node, const PolygonList& list, NodePool& pool, const
     }
 }
 
+uint32_t helpersFor(const BuildOptions& options) { return options.fast && options.threads > 1 ? options.threads - 1 : 0; }
+
 }  // namespace
 
 void distribute(BspNode& node, const PolygonList& list, uint32_t splitter, PolygonList& back, PolygonList& front)
@@ -160,7 +163,9 @@ void distribute(BspNode& node, const PolygonList& list, uint32_t splitter, Polyg
 
 void buildNode(BspNode& node, const PolygonList& list, NodePool& pool, const BuildOptions& options)
 {
+    SearchCrew crew(helpersFor(options));
     SearchScratch scratch;
+    scratch.crew = &crew;
     buildNodeWith(node, list, pool, options, scratch);
 }
 
@@ -177,7 +182,9 @@ void buildTree(Triangle* triangles, uint32_t triangleCount, NodePool& pool, cons
             append(polygon) = t.p0 + t.e2;
             polygon.triangle = &triangles[k];
         }
+        SearchCrew crew(helpersFor(options));
         SearchScratch scratch;
+        scratch.crew = &crew;
         if (options.fast)
             sortByCachedArea(list, scratch.areas);
         else

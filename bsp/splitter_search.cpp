@@ -9,11 +9,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "bsp/bsp_builder.h"
+#include "bsp/search_crew.h"
 
 uint32_t chooseSplitterPlain(const PolygonList& list)
 {
@@ -31,8 +30,11 @@ uint32_t chooseSplitterPlain(const PolygonList& list)
 
 namespace {
 
-// Below this many polygons a second thread costs more than it saves.
+// Below this many polygons handing out work costs more than sharing it saves.
 constexpr uint32_t PARALLEL_MIN_POLYGONS = 160;
+// Candidates per claimed chunk: small enough that the caller never waits long
+// for a helper's last chunk.
+constexpr uint32_t CHUNK_CANDIDATES = 16;
 
 void putVertex(SearchScratch& layout, size_t entry, uint32_t slot, Vec3 v)
 {
@@ -225,37 +227,32 @@ Candidate searchRange(const SearchScratch& layout, uint32_t begin, uint32_t end,
 
 }  // namespace
 
-uint32_t chooseSplitterFast(const PolygonList& list, uint32_t threads, SearchScratch& scratch)
+uint32_t chooseSplitterFast(const PolygonList& list, SearchScratch& scratch)
 {
     if (!layOut(list, scratch))
         return chooseSplitterPlain(list);
     const SearchScratch& layout = scratch;
     const uint32_t n = list.count;
-    const uint32_t parts = n >= PARALLEL_MIN_POLYGONS ? std::clamp(threads, 1u, 8u) : 1u;
     const size_t entries = scratch.slots[0].size();
-    scratch.sides.resize(entries * parts);
+    SearchCrew* crew = scratch.crew;
+    if (!crew || crew->helpers.empty() || n < PARALLEL_MIN_POLYGONS) {
+        scratch.sides.resize(entries);
+        return searchRange(layout, 0, n, scratch.sides.data()).index;
+    }
+    scratch.sides.resize(entries * (crew->helpers.size() + 1));
     uint8_t* const sides = scratch.sides.data();
-    Candidate found[8];
-    std::thread workers[8];
-    for (uint32_t p = 1; p < parts; ++p) {
-        auto work = [&, p] { found[p] = searchRange(layout, n * p / parts, n * (p + 1) / parts, sides + entries * p); };
-        try {
-            workers[p] = std::thread(work);
-        } catch (const std::system_error&) {
-            work();  // no thread to be had: search this part here
-        }
-    }
-    found[0] = searchRange(layout, 0, n / parts, sides);
-    for (uint32_t p = 1; p < parts; ++p) {
-        if (workers[p].joinable())
-            workers[p].join();
-    }
-    // Parts cover the list in order, so keeping the earlier part on equal cost
-    // is the sequential search's tie-break.
+    const uint32_t chunkCount = (n + CHUNK_CANDIDATES - 1) / CHUNK_CANDIDATES;
+    std::vector<Candidate> found(chunkCount);
+    runChunks(*crew, chunkCount, [&](uint32_t chunk, uint32_t worker) {
+        const uint32_t begin = chunk * CHUNK_CANDIDATES;
+        found[chunk] = searchRange(layout, begin, std::min(n, begin + CHUNK_CANDIDATES), sides + entries * worker);
+    });
+    // Chunks cover the list in order, so keeping the earlier chunk on equal
+    // cost is the sequential search's tie-break.
     Candidate best = found[0];
-    for (uint32_t p = 1; p < parts; ++p) {
-        if (found[p].cost < best.cost)
-            best = found[p];
+    for (uint32_t chunk = 1; chunk < chunkCount; ++chunk) {
+        if (found[chunk].cost < best.cost)
+            best = found[chunk];
     }
     return best.index;
 }

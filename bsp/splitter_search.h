@@ -6,6 +6,8 @@
 
 #include "bsp/polygon.h"
 
+struct SearchCrew;
+
 // Working memory of the fast search, kept from node to node of one build so
 // that its arrays are only allocated while they grow. A polygon's side is the
 // union of its vertices' sides, so vertices go in entries of three slots: entry
@@ -20,6 +22,7 @@ struct SearchScratch {
     std::vector<Plane> planes;    // each candidate's splitter plane
     std::vector<float> areas;     // each polygon's doubleArea
     std::vector<uint8_t> sides;   // one row of entry sides per searching thread
+    SearchCrew* crew = nullptr;   // helpers for large lists; none when null
 };
 
 // Every candidate's splitterCost in list order; polygon 0 when none costs less
@@ -27,8 +30,9 @@ struct SearchScratch {
 uint32_t chooseSplitterPlain(const PolygonList& list);
 
 // The same choice, bit for bit: the same side tests and cost arithmetic on
-// vertex arrays laid out for vector code; large lists are shared between threads.
-uint32_t chooseSplitterFast(const PolygonList& list, uint32_t threads, SearchScratch& scratch);
+// vertex arrays laid out for vector code; the scratch's crew, if any, shares
+// the candidates of large lists.
+uint32_t chooseSplitterFast(const PolygonList& list, SearchScratch& scratch);
 
 // Every candidate's cost as the fast search computes it, into costs (list.count entries).
 void splitterCostsFast(const PolygonList& list, float* costs);

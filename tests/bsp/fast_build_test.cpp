@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bsp/prepare_geometry.h"
+#include "bsp/search_crew.h"
 #include "bsp/splitter_search.h"
 #include "bsp/triangle.h"
 #include "bsp/tree_stats.h"
@@ -169,9 +170,12 @@ TEST(FastSearch, EqualCostsGoToTheEarliestCandidateWhateverTheThreads)
     PolygonList list(scene.triangleCount);
     fillFromTriangles(list, scene.triangles);
     ASSERT_EQ(chooseSplitterPlain(list), 1u);
-    SearchScratch scratch;
-    for (uint32_t threads : {1u, 2u, 3u, 4u})
-        EXPECT_EQ(chooseSplitterFast(list, threads, scratch), 1u) << threads << " threads";
+    for (uint32_t helpers : {0u, 1u, 2u, 3u}) {
+        SearchCrew crew(helpers);
+        SearchScratch scratch;
+        scratch.crew = &crew;
+        EXPECT_EQ(chooseSplitterFast(list, scratch), 1u) << helpers << " helpers";
+    }
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// The helper threads' loop and the hand-out of chunked jobs.
+#include "bsp/search_crew.h"
+
+#include <system_error>
+
+namespace {
+
+void claimChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job, uint32_t worker)
+{
+    for (uint32_t chunk = crew.nextChunk.fetch_add(1); chunk < chunkCount; chunk = crew.nextChunk.fetch_add(1))
+        job(chunk, worker);
+}
+
+void helperLoop(SearchCrew& crew, uint32_t worker)
+{
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(crew.mutex);
+    for (;;) {
+        crew.wake.wait(lock, [&] { return crew.closing || crew.generation != seen; });
+        if (crew.closing)
+            return;
+        seen = crew.generation;
+        if (!crew.job)
+            continue;  // woke too late: that job is over
+        const ChunkJob& job = *crew.job;
+        const uint32_t chunkCount = crew.chunkCount;
+        ++crew.busy;
+        lock.unlock();
+        claimChunks(crew, chunkCount, job, worker);
+        lock.lock();
+        if (--crew.busy == 0)
+            crew.finished.notify_one();
+    }
+}
+
+}  // namespace
+
+SearchCrew::SearchCrew(uint32_t helperCount)
+{
+    for (uint32_t i = 0; i < helperCount; ++i) {
+        try {
+            helpers.emplace_back(helperLoop, std::ref(*this), i + 1);
+        } catch (const std::system_error&) {
+            break;  // work with the helpers there are
+        }
+    }
+}
+
+SearchCrew::~SearchCrew()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        closing = true;
+    }
+    wake.notify_all();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+void runChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job)
+{
+    {
+        // No helper is busy between jobs, so the counter can be reset here.
+        std::lock_guard<std::mutex> lock(crew.mutex);
+        crew.job = &job;
+        crew.chunkCount = chunkCount;
+        crew.nextChunk.store(0);
+        ++crew.generation;
+    }
+    crew.wake.notify_all();
+    claimChunks(crew, chunkCount, job, 0);
+    // Every chunk is claimed now; wait only for those still in a helper's hands.
+    std::unique_lock<std::mutex> lock(crew.mutex);
+    crew.finished.wait(lock, [&] { return crew.busy == 0; });
+    crew.job = nullptr;
+}

@@ -1,0 +1,37 @@
+// Helper threads kept for one tree build: a shared job is cut into chunks that
+// the calling thread and the helpers claim in turn, so nobody waits for a
+// helper that has not started yet.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// job(chunk, worker): worker 0 is the calling thread, helpers are 1, 2, ...
+using ChunkJob = std::function<void(uint32_t chunk, uint32_t worker)>;
+
+struct SearchCrew {
+    std::vector<std::thread> helpers;  // fewer than asked for if threads could not be had
+    std::mutex mutex;
+    std::condition_variable wake;      // helpers wait here for a job or the end
+    std::condition_variable finished;  // the caller waits here for busy helpers
+    uint64_t generation = 0;           // counts the jobs handed out
+    bool closing = false;
+    const ChunkJob* job = nullptr;     // the job in hand; null between jobs
+    uint32_t chunkCount = 0;
+    std::atomic<uint32_t> nextChunk{0};
+    uint32_t busy = 0;                 // helpers working on the job in hand
+
+    explicit SearchCrew(uint32_t helperCount);
+    ~SearchCrew();
+    SearchCrew(const SearchCrew&) = delete;
+    SearchCrew& operator=(const SearchCrew&) = delete;
+};
+
+// Runs job for every chunk below chunkCount exactly once, on the caller and on
+// whichever helpers wake in time; returns when every chunk is done.
+void runChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job);
