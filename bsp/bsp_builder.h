@@ -19,7 +19,7 @@ struct BuildOptions {
     // The fast search picks exactly the splitters of the plain one: the same
     // float costs, summed in the same order, with the same tie-break.
     bool fast = true;
-    uint32_t threads = 2;  // for the fast search of large lists
+    uint32_t threads = 2;  // searching large lists: the building thread and threads - 1 helpers
     std::FILE* progress = stdout;  // where "Generate BSPTree" and the dots go
 };
 
