@@ -2,9 +2,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,10 +24,8 @@
 #include "music/song.h"
 #include "music/synthesiser.h"
 #include "music/wav_writer.h"
-#include "platform/posix_show_platform.h"
-#include "platform/sdl_audio.h"
+#include "platform/native_show.h"
 #include "platform/terminal_colours.h"
-#include "platform/terminal_console.h"
 
 namespace {
 
@@ -58,10 +59,8 @@ int writeWavFromContent(const Blob& blob, const std::string& path)
     Scene scene;
     Song song;
     loadContent(blob.data(), blob.size(), scene, song);
-    song.pcm = synthesiseSong(song);
-    writeWav(path, song.pcm, uint32_t(song.sampleCount));
-    delete[] song.pcm;
-    song.pcm = nullptr;
+    const std::unique_ptr<int16_t[]> pcm(synthesiseSong(song));
+    writeWav(path, pcm.get(), uint32_t(song.sampleCount));
     return 0;
 }
 
@@ -75,26 +74,26 @@ int runHeadless(const CommandLine& options, const Blob& blob)
     Song song;
     prepareContent(blob.data(), blob.size(), scene, song, &times);
     std::fputs("\n", stdout);
-    PosixShowPlatform floatingPointMode(-1);
+    const std::unique_ptr<ShowPlatform> floatingPointMode = openHeadlessPlatform();
     if (options.mode == RunMode::Bench) {
         std::fputs(formatStartupTimes(times).c_str(), stdout);
-        std::fputs(runBench(scene, song, display, floatingPointMode).c_str(), stdout);
+        std::fputs(runBench(scene, song, display, *floatingPointMode).c_str(), stdout);
         return 0;
     }
     SnapshotRequest request;
     request.seconds = options.snapshotSeconds;
     request.outputDirectory = options.outputDirectory;
     request.mode = *chooseColourMode(options.colours, std::getenv("COLORTERM"));
-    for (const std::string& file : runSnapshots(scene, song, display, floatingPointMode, request))
+    for (const std::string& file : runSnapshots(scene, song, display, *floatingPointMode, request))
         std::printf("%s\n", file.c_str());
     return 0;
 }
 
 int runTerminalShow(const CommandLine& options, const Blob& blob)
 {
-    if (!standardOutputIsTerminal()) {
-        std::fputs("shadeshow: standard output is not a terminal; run the show in a terminal "
-                   "(or see --snapshot and --wav)\n", stderr);
+    if (!standardOutputIsConsole()) {
+        std::fprintf(stderr, "shadeshow: standard output is not a %s; run the show in a %s "
+                     "(or see --snapshot and --wav)\n", NATIVE_CONSOLE_NAME, NATIVE_CONSOLE_NAME);
         return EXIT_USAGE;
     }
     TextDisplay& display = textDisplay();
@@ -103,20 +102,16 @@ int runTerminalShow(const CommandLine& options, const Blob& blob)
     prepareContent(blob.data(), blob.size(), scene, song);
 
     const ColourMode mode = *chooseColourMode(options.colours, std::getenv("COLORTERM"));
-    bool tooSmall = false;
+    std::string note;
     {
-        TerminalConsole console(mode);
-        PosixShowPlatform platform(console.keyboardDescriptor());
-        SdlAudioOutput audio;
+        NativeShow native(mode);
         ShowState state;
-        ShowContext context{scene, song, display, console, platform, audio};
+        ShowContext context{scene, song, display, *native.console, *native.platform, *native.audio};
         runShow(context, state);
-        console.restore();
-        tooSmall = console.wasTooSmall();
+        note = native.close();
     }
-    if (tooSmall)
-        std::fputs("shadeshow: the terminal was smaller than 80 x 50 cells, so only part of the picture "
-                   "was shown; enlarge it or use a smaller font\n", stderr);
+    if (!note.empty())
+        std::fprintf(stderr, "shadeshow: %s\n", note.c_str());
     return 0;
 }
 
