@@ -35,6 +35,8 @@ constexpr uint32_t PARALLEL_MIN_POLYGONS = 160;
 // Candidates per claimed chunk: small enough that the caller never waits long
 // for a helper's last chunk.
 constexpr uint32_t CHUNK_CANDIDATES = 16;
+// Below this many polygons looking for repeated planes costs more than it saves.
+constexpr uint32_t REPEAT_SEARCH_MIN_POLYGONS = 64;
 
 void putVertex(SearchScratch& layout, size_t entry, uint32_t slot, Vec3 v)
 {
@@ -48,6 +50,48 @@ void putEntry(SearchScratch& layout, size_t entry, const Polygon& polygon, uint3
 {
     for (uint32_t k = 0; k < 3; ++k)
         putVertex(layout, entry, k, polygon.vertices[std::min(first + k, polygon.count - 1)]);
+}
+
+// Candidates whose planes are the same bits see every polygon on the same
+// side; the only difference between them is that each counts itself as
+// coplanar. When both lie in that plane anyway they get the same counts, the
+// same area sum and so the same cost, and the later one can never win the
+// tie. Such later candidates are marked and not evaluated at all.
+void markRepeatedPlanes(const PolygonList& list, SearchScratch& layout)
+{
+    const uint32_t n = layout.count;
+    layout.repeated.assign(n, 0);
+    if (n < REPEAT_SEARCH_MIN_POLYGONS)
+        return;
+    struct Keyed {
+        uint64_t high, low;  // the plane's four words
+        uint32_t index;
+        bool operator<(const Keyed& other) const
+        {
+            return high != other.high ? high < other.high : low != other.low ? low < other.low : index < other.index;
+        }
+    };
+    std::vector<Keyed> keyed(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t bits[4];
+        std::memcpy(bits, &layout.planes[i], sizeof bits);
+        keyed[i] = {uint64_t(bits[0]) << 32 | bits[1], uint64_t(bits[2]) << 32 | bits[3], i};
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (uint32_t first = 0; first < n;) {
+        uint32_t last = first + 1;
+        while (last < n && keyed[last].high == keyed[first].high && keyed[last].low == keyed[first].low)
+            ++last;
+        bool representative = false;  // the earliest in-plane candidate of this plane is evaluated
+        for (uint32_t k = first; k < last; ++k) {
+            const uint32_t i = keyed[k].index;
+            if (classify(list.items[i], layout.planes[i]) != PlaneSide::Coplanar)
+                continue;
+            layout.repeated[i] = representative;
+            representative = true;
+        }
+        first = last;
+    }
 }
 
 // False when a polygon has no vertex at all; such a list takes the plain search.
@@ -86,6 +130,7 @@ bool layOut(const PolygonList& list, SearchScratch& layout)
         layout.areas[i] = doubleArea(polygon);
     }
     layout.largestCoordinate = largest;
+    markRepeatedPlanes(list, layout);
     return true;
 }
 
@@ -189,6 +234,8 @@ __attribute__((always_inline)) inline Candidate searchRangeOn(const SearchScratc
 {
     Candidate best{NO_SPLITTER_COST, 0};
     for (uint32_t s = begin; s < end; ++s) {
+        if (!costs && layout.repeated[s])
+            continue;
         const SideCounts counts = nanFree(layout, layout.planes[s]) ? countSidesOn<true>(layout, s, side)
                                                                      : countSidesOn<false>(layout, s, side);
         const float cost = splitterCost(counts, layout.count);

@@ -21,6 +21,7 @@ struct SearchScratch {
     float largestCoordinate = 0.0f;  // bound on |x| + |y| + |z| of every vertex; infinite if any is not a number
     std::vector<Plane> planes;    // each candidate's splitter plane
     std::vector<float> areas;     // each polygon's doubleArea
+    std::vector<uint8_t> repeated;  // candidates whose cost an earlier one is known to match
     std::vector<uint8_t> sides;   // one row of entry sides per searching thread
     SearchCrew* crew = nullptr;   // helpers for large lists; none when null
 };

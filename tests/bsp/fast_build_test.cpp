@@ -178,4 +178,29 @@ TEST(FastSearch, EqualCostsGoToTheEarliestCandidateWhateverTheThreads)
     }
 }
 
+TEST(FastSearch, ASharedPlaneDoesNotHideACandidateOutsideIt)
+{
+    // Polygons 0 and 1 both stand for triangle 1 (z = 0), so their planes are
+    // the same bits, but polygon 0 lies at z = 3, as a fragment that drifted
+    // off its plane would. Their costs differ, and polygon 1's is the lowest:
+    // it must not be skipped as a repeat of polygon 0's plane.
+    std::vector<std::array<Vec3, 3>> triangles = {{Vec3{0, 0, 3}, Vec3{1, 0, 3}, Vec3{0, 1, 3}},
+                                                  {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 1, 0}}};
+    for (int k = 1; k <= 32; ++k)
+        triangles.push_back({Vec3{0, 0, -float(k)}, Vec3{0.5f, 0, -float(k)}, Vec3{0, 0.5f, -float(k)}});
+    for (int k = 1; k <= 31; ++k)
+        triangles.push_back({Vec3{5, 5, float(k)}, Vec3{5.5f, 5, float(k)}, Vec3{5, 5.5f, float(k)}});
+    Scene scene;
+    setMeshes(scene, {meshOf(triangles)});
+    prepareTriangles(scene);
+    PolygonList list(scene.triangleCount);
+    fillFromTriangles(list, scene.triangles);
+    list.items[0].triangle = &scene.triangles[1];
+    ASSERT_EQ(chooseSplitterPlain(list), 1u);
+    SearchCrew crew(1);
+    SearchScratch scratch;
+    scratch.crew = &crew;
+    EXPECT_EQ(chooseSplitterFast(list, scratch), 1u);
+}
+
 }  // namespace
