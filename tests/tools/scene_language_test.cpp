@@ -12,35 +12,35 @@ namespace {
 TEST(SceneLanguage, MinimalSceneCompilesToItsRecords)
 {
     const CompiledScene scene = compileScene("scene.txt", minimalScene());
-    ASSERT_EQ(scene.spec.textures.size(), 1u);
-    EXPECT_EQ(scene.spec.textures[0].palette.size(), 2u);
-    ASSERT_EQ(scene.spec.materials.size(), 2u);
-    EXPECT_EQ(scene.spec.materials[0].textureIndex, 0);
-    EXPECT_EQ(scene.spec.materials[1].textureIndex, 255);
-    EXPECT_EQ(scene.spec.materials[1].highlight, colourWord(15, 15, 15, 4));
+    ASSERT_EQ(scene.records.textures.size(), 1u);
+    EXPECT_EQ(scene.records.textures[0].palette.size(), 2u);
+    ASSERT_EQ(scene.records.materials.size(), 2u);
+    EXPECT_EQ(scene.records.materials[0].textureIndex, 0);
+    EXPECT_EQ(scene.records.materials[1].textureIndex, 255);
+    EXPECT_EQ(scene.records.materials[1].highlight, colourWord(15, 15, 15, 4));
     // Four floor tiles, each a mesh of its own, then the box.
-    ASSERT_EQ(scene.spec.meshes.size(), 5u);
-    EXPECT_EQ(scene.spec.meshes[0].texCoords.size(), 8u);
-    EXPECT_TRUE(scene.spec.meshes[4].texCoords.empty());
-    EXPECT_EQ(scene.spec.meshes[4].indices.size(), 36u);
+    ASSERT_EQ(scene.records.meshes.size(), 5u);
+    EXPECT_EQ(scene.records.meshes[0].texCoords.size(), 8u);
+    EXPECT_TRUE(scene.records.meshes[4].texCoords.empty());
+    EXPECT_EQ(scene.records.meshes[4].indices.size(), 36u);
     EXPECT_EQ(scene.meshSources[4], "scene.txt:5 box");
-    ASSERT_EQ(scene.spec.paths.size(), 2u);
+    ASSERT_EQ(scene.records.paths.size(), 2u);
     // One bar is 18 steps: keys every 3 steps.
-    EXPECT_EQ(scene.spec.paths[0].positions.size(), 7u);
-    EXPECT_EQ(scene.spec.paths[1].positions.size(), 19u);
-    ASSERT_EQ(scene.spec.lights.size(), 1u);
-    EXPECT_EQ(scene.spec.lights[0].pathIndex, 0);
-    EXPECT_TRUE(scene.spec.lights[0].position == (Vec3{0, 5, -8}));
+    EXPECT_EQ(scene.records.paths[0].positions.size(), 7u);
+    EXPECT_EQ(scene.records.paths[1].positions.size(), 19u);
+    ASSERT_EQ(scene.records.lights.size(), 1u);
+    EXPECT_EQ(scene.records.lights[0].pathIndex, 0);
+    EXPECT_TRUE(scene.records.lights[0].position == (Vec3{0, 5, -8}));
 }
 
 TEST(SceneLanguage, WorldScaleMultipliesGeometryPathsAndLights)
 {
     const CompiledScene scene = compileScene("scene.txt", "scale 2\n" + minimalScene());
-    const MeshSpec& box = scene.spec.meshes[4];
+    const MeshSpec& box = scene.records.meshes[4];
     EXPECT_FLOAT_EQ(box.scale, 4.0f);
     EXPECT_FLOAT_EQ(box.origin.x, -2.0f);
-    EXPECT_FLOAT_EQ(scene.spec.paths[0].positions[0].z, -16.0f);
-    EXPECT_FLOAT_EQ(scene.spec.lights[0].position.y, 10.0f);
+    EXPECT_FLOAT_EQ(scene.records.paths[0].positions[0].z, -16.0f);
+    EXPECT_FLOAT_EQ(scene.records.lights[0].position.y, 10.0f);
 }
 
 // The winding of a panel's first triangle, decoded as the loader does.
@@ -73,7 +73,7 @@ TEST(SceneLanguage, PanelsFaceTheWayTheyAreDescribed)
     for (const PanelCase& c : cases) {
         std::string text = minimalScene() + c.line + "\n";
         const CompiledScene scene = compileScene("scene.txt", text);
-        const Vec3 n = firstNormal(scene.spec.meshes.back());
+        const Vec3 n = firstNormal(scene.records.meshes.back());
         EXPECT_GT(dot(n, c.facing), 0.0f) << c.line;
     }
 }
@@ -82,10 +82,10 @@ TEST(SceneLanguage, SkippedTilesLeaveADoor)
 {
     const std::string text = minimalScene() + "wall plain from 0,0 to 30,0 y 0,20 tiles 3,2 faces left skip 1-1,0-0\n";
     const CompiledScene scene = compileScene("scene.txt", text);
-    ASSERT_EQ(scene.spec.meshes.size(), 5u + 5u);
+    ASSERT_EQ(scene.records.meshes.size(), 5u + 5u);
     // No remaining tile covers the door: x 10-20, y 0-10.
-    for (size_t m = 5; m < scene.spec.meshes.size(); ++m) {
-        const MeshSpec& tile = scene.spec.meshes[m];
+    for (size_t m = 5; m < scene.records.meshes.size(); ++m) {
+        const MeshSpec& tile = scene.records.meshes[m];
         const bool coversDoor = tile.origin.x >= 10 && tile.origin.x < 20 && tile.origin.y < 10;
         EXPECT_FALSE(coversDoor) << "tile at " << tile.origin.x << ", " << tile.origin.y;
     }
@@ -100,7 +100,7 @@ TEST(SceneLanguage, GridTextureKeepsRowsAndPalette)
                              "row .xx\n" +
                              minimalScene();
     const CompiledScene scene = compileScene("scene.txt", text);
-    const TextureSpec& sign = scene.spec.textures[0];
+    const TextureSpec& sign = scene.records.textures[0];
     EXPECT_EQ(sign.width, 3);
     EXPECT_EQ(sign.height, 2);
     EXPECT_EQ(sign.palette, (std::vector<uint16_t>{0, 31}));
@@ -111,7 +111,7 @@ TEST(SceneLanguage, ArcsPutKeysOnTheCircle)
 {
     std::string text = minimalScene() + "path orbit\narc 0 1 centre 0,0,0 radius 10 from 0 to 90 rise 4\n";
     const CompiledScene scene = compileScene("scene.txt", text);
-    const PathSpec& orbit = scene.spec.paths[2];
+    const PathSpec& orbit = scene.records.paths[2];
     EXPECT_NEAR(orbit.positions.front().x, 10.0f, 1e-4f);
     EXPECT_NEAR(orbit.positions.back().z, 10.0f, 1e-4f);
     EXPECT_NEAR(orbit.positions.back().y, 4.0f, 1e-4f);
@@ -201,7 +201,7 @@ TEST(SceneLanguage, TrianglesFlattenedByQuantisationAreDropped)
     // A thin sliver 1000 units long: its tip rows fold onto one byte.
     const CompiledScene scene =
         compileScene("scene.txt", minimalScene() + "sphere plain at 0,0,0 radius 100 segments 64,64\n");
-    const MeshSpec& sphere = scene.spec.meshes.back();
+    const MeshSpec& sphere = scene.records.meshes.back();
     for (size_t i = 0; i < sphere.indices.size(); i += 3) {
         const uint8_t* a = &sphere.positions[3 * sphere.indices[i]];
         const uint8_t* b = &sphere.positions[3 * sphere.indices[i + 1]];

@@ -9,9 +9,9 @@ namespace {
 TEST(ScoreLanguage, MinimalScoreCompilesToOneTrack)
 {
     const CompiledSong song = compileScore("score.txt", minimalScore());
-    EXPECT_EQ(song.spec.wholeNote, 1920.0f);
-    ASSERT_EQ(song.spec.tracks.size(), 1u);
-    const TrackSpec& track = song.spec.tracks[0];
+    EXPECT_EQ(song.records.wholeNote, 1920.0f);
+    ASSERT_EQ(song.records.tracks.size(), 1u);
+    const TrackSpec& track = song.records.tracks[0];
     EXPECT_EQ(track.id, 0);
     EXPECT_EQ(track.attack, 10);
     EXPECT_EQ(track.hold, 20);
@@ -35,7 +35,7 @@ TEST(ScoreLanguage, AccidentalsRestsRepeatsAndPatternsExpandInOrder)
                              "notes [ @riff ]*2 | v/2\n"
                              "notes [ c3/8 ]*4 |\n";
     const CompiledSong song = compileScore("score.txt", text);
-    const TrackSpec& track = song.spec.tracks[0];
+    const TrackSpec& track = song.records.tracks[0];
     EXPECT_EQ(track.id, 7);
     EXPECT_EQ(track.instrumentId, 9);
     EXPECT_FLOAT_EQ(track.partials[0].multiple, 0.25f);

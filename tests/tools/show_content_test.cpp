@@ -101,7 +101,7 @@ TEST(ShowContent, CameraPassingThroughAWallIsRefused)
 
 TEST(ShowContent, SceneHasTheScaleOfTheShippedContent)
 {
-    const SceneSpec& scene = committedShow().scene.spec;
+    const SceneSpec& scene = committedShow().scene.records;
     EXPECT_GE(scene.textures.size(), 6u);
     EXPECT_LE(scene.textures.size(), 10u);
     for (const TextureSpec& t : scene.textures) {
@@ -148,7 +148,7 @@ Vec3 pathAt(const PathSpec& path, uint32_t time)
 
 TEST(ShowContent, FourColouredLightsFollowTheirPathsAndKeepClearOfTheCamera)
 {
-    const SceneSpec& scene = committedShow().scene.spec;
+    const SceneSpec& scene = committedShow().scene.records;
     ASSERT_EQ(scene.paths.size(), 6u);
     // 95 bars of 4,320 units: the picture ends on the last bar line.
     EXPECT_EQ(lastKeyTime(scene.paths[0]), 410400u);
@@ -173,9 +173,9 @@ TEST(ShowContent, FourColouredLightsFollowTheirPathsAndKeepClearOfTheCamera)
 TEST(ShowContent, SongHasFourVoicesAndItsMixNeverWraps)
 {
     const CompiledShow& show = committedShow();
-    const SongSpec& spec = show.song.spec;
-    ASSERT_EQ(spec.tracks.size(), 4u);
-    for (const TrackSpec& track : spec.tracks) {
+    const SongSpec& score = show.song.records;
+    ASSERT_EQ(score.tracks.size(), 4u);
+    for (const TrackSpec& track : score.tracks) {
         EXPECT_GE(track.partials.size(), 2u);
         EXPECT_LE(track.partials.size(), 6u);
         for (const NoteSpec& note : track.notes) {

@@ -8,7 +8,7 @@
 #include "content/content_writer.h"
 
 struct CompiledScene {
-    SceneSpec spec;
+    SceneSpec records;
     std::vector<std::string> meshSources;  // per mesh: "scene.txt:40 pillar", for messages
     uint32_t stepsPerBar = 18;             // key steps of 240 units in one bar
 };

@@ -102,7 +102,7 @@ void ScoreCompiler::statement(const SourceLine& line)
         const double ms = parseNumber(line, line.tokens[1], "whole");
         if (ms <= 0 || ms > 60000)
             failAt(line, "whole " + line.tokens[1] + ": milliseconds above 0, at most 60000");
-        result.spec.wholeNote = float(ms);
+        result.records.wholeNote = float(ms);
         sawWhole = true;
         block = Block::None;
     } else if (word == "pattern") {
@@ -116,16 +116,16 @@ void ScoreCompiler::statement(const SourceLine& line)
     } else if (word == "track") {
         if (line.tokens.size() < 2)
             failAt(line, "track: a name expected");
-        if (result.spec.tracks.size() >= 255)
+        if (result.records.tracks.size() >= 255)
             failAt(line, "track '" + line.tokens[1] + "': the format holds at most 255 tracks");
         Options options = parseOptions(line, 2);
-        const uint8_t index = uint8_t(result.spec.tracks.size());
+        const uint8_t index = uint8_t(result.records.tracks.size());
         TrackSpec track{};
         track.id = uint8_t(parseRange(line, options.getOr("id", std::to_string(index)), "id", 0, 255));
         track.instrumentId =
             uint8_t(parseRange(line, options.getOr("instrument", std::to_string(index)), "instrument", 0, 255));
         options.finish();
-        result.spec.tracks.push_back(track);
+        result.records.tracks.push_back(track);
         result.trackNames.push_back(line.tokens[1]);
         trackNotes.emplace_back();
         trackHeaders.push_back(&line);
@@ -137,7 +137,7 @@ void ScoreCompiler::statement(const SourceLine& line)
 
 void ScoreCompiler::trackLine(const SourceLine& line)
 {
-    TrackSpec& track = result.spec.tracks.back();
+    TrackSpec& track = result.records.tracks.back();
     Options options = parseOptions(line, line.tokens[0] == "envelope" ? 1 : 2);
     if (line.tokens[0] == "envelope") {
         track.startLevel = uint8_t(parseRange(line, options.getOr("start", "0"), "start", 0, 255));
@@ -220,7 +220,7 @@ void ScoreCompiler::finishTrack(size_t index)
                            " of a whole note, a bar holds exactly 1");
         bar = Fraction{};
     };
-    TrackSpec& track = result.spec.tracks[index];
+    TrackSpec& track = result.records.tracks[index];
     for (const Item& item : items) {
         if (item.barLine) {
             closeBar(*item.line);
@@ -251,9 +251,9 @@ CompiledSong compileScore(const std::string& file, const std::string& text)
         compiler.statement(line);
     if (!compiler.sawWhole)
         throw AuthoringError(file + ": no 'whole' line giving the milliseconds of a whole note");
-    if (compiler.result.spec.tracks.empty())
+    if (compiler.result.records.tracks.empty())
         throw AuthoringError(file + ": no track");
-    for (size_t i = 0; i < compiler.result.spec.tracks.size(); ++i)
+    for (size_t i = 0; i < compiler.result.records.tracks.size(); ++i)
         compiler.finishTrack(i);
     return std::move(compiler.result);
 }

@@ -9,7 +9,7 @@
 #include "music/song_writer.h"
 
 struct CompiledSong {
-    SongSpec spec;
+    SongSpec records;
     std::vector<std::string> trackNames;
     std::vector<uint32_t> barCounts;  // whole bars per track
 };

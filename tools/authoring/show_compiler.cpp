@@ -56,9 +56,9 @@ uint32_t triangleCount(const SceneSpec& scene)
 
 std::string findCameraCollision(const CompiledScene& scene)
 {
-    const PathSpec& eye = scene.spec.paths[0];
-    for (size_t m = 0; m < scene.spec.meshes.size(); ++m) {
-        const MeshSpec& mesh = scene.spec.meshes[m];
+    const PathSpec& eye = scene.records.paths[0];
+    for (size_t m = 0; m < scene.records.meshes.size(); ++m) {
+        const MeshSpec& mesh = scene.records.meshes[m];
         for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
             const Vec3 p0 = decodeVertex(mesh, mesh.indices[i]);
             const Decoded tri{p0, decodeVertex(mesh, mesh.indices[i + 1]) - p0, decodeVertex(mesh, mesh.indices[i + 2]) - p0};
@@ -85,7 +85,7 @@ CompiledShow compileShow(const ShowSource& source)
     if (!collision.empty())
         throw AuthoringError(source.sceneFile + ": " + collision);
     try {
-        writeScene(show.blob, show.scene.spec);
+        writeScene(show.blob, show.scene.records);
     } catch (const std::invalid_argument& error) {
         // The writer names records by index; put the source beside it.
         std::string message = error.what();
@@ -95,7 +95,7 @@ CompiledShow compileShow(const ShowSource& source)
         throw AuthoringError(source.sceneFile + ": " + message);
     }
     try {
-        writeSong(show.blob, show.song.spec);
+        writeSong(show.blob, show.song.records);
     } catch (const std::invalid_argument& error) {
         throw AuthoringError(source.scoreFile + ": " + error.what());
     }
@@ -105,7 +105,7 @@ CompiledShow compileShow(const ShowSource& source)
 
 std::string describeShow(const CompiledShow& show)
 {
-    const SceneSpec& scene = show.scene.spec;
+    const SceneSpec& scene = show.scene.records;
     uint32_t textured = 0, glowing = 0;
     for (const MaterialSpec& m : scene.materials) {
         textured += m.textureIndex < scene.textures.size();
@@ -123,7 +123,7 @@ std::string describeShow(const CompiledShow& show)
         text << " " << path.positions.size() << " keys to " << end * 240 << ";";
     }
     text << "\n";
-    const SongSpec& song = show.song.spec;
+    const SongSpec& song = show.song.records;
     for (size_t t = 0; t < song.tracks.size(); ++t) {
         const TrackSpec& track = song.tracks[t];
         double ms = track.attack + track.hold + track.release;

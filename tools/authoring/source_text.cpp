@@ -107,6 +107,23 @@ std::string Options::getOr(const std::string& name, const std::string& fallback)
     return has(name) ? get(name) : fallback;
 }
 
+double Options::number(const char* name) { return parseNumber(*line, get(name), name); }
+
+double Options::numberOr(const char* name, double fallback) { return has(name) ? number(name) : fallback; }
+
+double Options::positive(const char* name)
+{
+    const double value = number(name);
+    if (value <= 0)
+        failAt(*line, std::string(name) + " must be above 0");
+    return value;
+}
+
+uint32_t Options::countOr(const char* name, uint32_t fallback, uint32_t low, uint32_t high)
+{
+    return has(name) ? parseRange(*line, get(name), name, low, high) : fallback;
+}
+
 void Options::finish() const
 {
     for (size_t i = 0; i < values.size(); ++i)

@@ -48,6 +48,10 @@ struct Options {
     bool has(const std::string& name) const;
     const std::string& get(const std::string& name);  // refused when absent
     std::string getOr(const std::string& name, const std::string& fallback);
+    double number(const char* name);
+    double numberOr(const char* name, double fallback);
+    double positive(const char* name);  // refused unless above 0
+    uint32_t countOr(const char* name, uint32_t fallback, uint32_t low, uint32_t high);
     // Refuses any option nobody asked for.
     void finish() const;
 };

@@ -1,0 +1,66 @@
+// What the scene compiler keeps while it reads: drafts of the blocks that
+// span several lines, and the records made so far. Shared by the statement
+// readers and the geometry readers of the scene language.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/authoring/curves.h"
+#include "tools/authoring/scene_source.h"
+#include "tools/authoring/shapes.h"
+#include "tools/authoring/source_text.h"
+
+inline constexpr double PI = 3.14159265358979323846;
+// A light on path 6 would stand still: the format reserves that index.
+inline constexpr size_t LIGHT_PATH_LIMIT = LIGHT_STANDS_STILL;
+
+struct GridDraft {
+    const SourceLine* header = nullptr;
+    std::string name;
+    uint8_t width = 0, height = 0;
+    std::vector<char> symbols;
+    std::vector<uint16_t> palette;
+    std::vector<std::string> rows;
+};
+
+struct PathDraft {
+    const SourceLine* header = nullptr;
+    std::string name;
+    uint32_t every = 1;
+    std::vector<ControlPoint> points;
+};
+
+struct LightDraft {
+    const SourceLine* line = nullptr;
+    LightSpec record;
+    std::string pathName;  // empty: stands still
+};
+
+struct SceneCompiler {
+    CompiledScene result;
+    std::map<std::string, uint8_t> textures, materials;
+    GridDraft grid;
+    float worldScale = 1;  // every length of geometry, paths and lights is multiplied by it
+    std::vector<PathDraft> paths;
+    std::vector<LightDraft> lights;
+    enum class Block { None, Grid, Path } block = Block::None;
+
+    void statement(const SourceLine& line);
+    void closeBlock();
+    void texture(const SourceLine& line);
+    void gridLine(const SourceLine& line);
+    void material(const SourceLine& line);
+    void light(const SourceLine& line);
+    void path(const SourceLine& line);
+    void pathLine(const SourceLine& line);
+    void object(const SourceLine& line);
+    void panel(const SourceLine& line);
+    void addMesh(const SourceLine& line, uint8_t material, ShapeMesh mesh);
+    void finish();
+};
+
+// "a,b": two whole numbers 1-high.
+std::pair<uint32_t, uint32_t> countPair(const SourceLine& line, const std::string& token, const char* what,
+                                        uint32_t high);
