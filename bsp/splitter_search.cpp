@@ -63,34 +63,30 @@ void markRepeatedPlanes(const PolygonList& list, SearchScratch& layout)
     layout.repeated.assign(n, 0);
     if (n < REPEAT_SEARCH_MIN_POLYGONS)
         return;
-    struct Keyed {
-        uint64_t high, low;  // the plane's four words
-        uint32_t index;
-        bool operator<(const Keyed& other) const
-        {
-            return high != other.high ? high < other.high : low != other.low ? low < other.low : index < other.index;
-        }
-    };
-    std::vector<Keyed> keyed(n);
+    // Open addressing on the plane's bits; a slot holds the first in-plane
+    // candidate of its plane, and candidates arrive in list order.
+    constexpr uint32_t EMPTY = UINT32_MAX;
+    uint32_t size = 1;
+    while (size < 2 * n)
+        size *= 2;
+    layout.planeSlots.assign(size, EMPTY);
     for (uint32_t i = 0; i < n; ++i) {
+        if (classify(list.items[i], layout.planes[i]) != PlaneSide::Coplanar)
+            continue;
         uint32_t bits[4];
         std::memcpy(bits, &layout.planes[i], sizeof bits);
-        keyed[i] = {uint64_t(bits[0]) << 32 | bits[1], uint64_t(bits[2]) << 32 | bits[3], i};
-    }
-    std::sort(keyed.begin(), keyed.end());
-    for (uint32_t first = 0; first < n;) {
-        uint32_t last = first + 1;
-        while (last < n && keyed[last].high == keyed[first].high && keyed[last].low == keyed[first].low)
-            ++last;
-        bool representative = false;  // the earliest in-plane candidate of this plane is evaluated
-        for (uint32_t k = first; k < last; ++k) {
-            const uint32_t i = keyed[k].index;
-            if (classify(list.items[i], layout.planes[i]) != PlaneSide::Coplanar)
-                continue;
-            layout.repeated[i] = representative;
-            representative = true;
+        uint32_t slot = (bits[0] * 0x9E3779B1u ^ bits[1] * 0x85EBCA77u ^ bits[2] * 0xC2B2AE3Du ^ bits[3]) & (size - 1);
+        for (;; slot = (slot + 1) & (size - 1)) {
+            const uint32_t first = layout.planeSlots[slot];
+            if (first == EMPTY) {
+                layout.planeSlots[slot] = i;
+                break;
+            }
+            if (std::memcmp(&layout.planes[first], &layout.planes[i], sizeof(Plane)) == 0) {
+                layout.repeated[i] = 1;
+                break;
+            }
         }
-        first = last;
     }
 }
 

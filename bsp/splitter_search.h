@@ -22,6 +22,7 @@ struct SearchScratch {
     std::vector<Plane> planes;    // each candidate's splitter plane
     std::vector<float> areas;     // each polygon's doubleArea
     std::vector<uint8_t> repeated;  // candidates whose cost an earlier one is known to match
+    std::vector<uint32_t> planeSlots;  // hash table of planes while repeats are marked
     std::vector<uint8_t> sides;   // one row of entry sides per searching thread
     SearchCrew* crew = nullptr;   // helpers for large lists; none when null
 };
