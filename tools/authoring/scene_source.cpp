@@ -42,6 +42,25 @@ std::vector<uint32_t> nibbles(Options& options, const char* name, const std::str
     return result;
 }
 
+// Whatever part of the line a message concerns, it names the record:
+// "scene.txt:12: material 'hot': lit '16,0,0': ...".
+template <typename Read>
+void readNamed(const SourceLine& line, Read read)
+{
+    try {
+        read();
+    } catch (const AuthoringError& error) {
+        const std::string message = error.what();
+        const std::string place = where(line) + ": ";
+        if (line.tokens.size() < 2 || message.rfind(place, 0) != 0)
+            throw;
+        const std::string name = line.tokens[0] + " '" + line.tokens[1] + "'";
+        if (message.find(name) != std::string::npos)
+            throw;
+        throw AuthoringError(place + name + ": " + message.substr(place.size()));
+    }
+}
+
 }  // namespace
 
 std::pair<uint32_t, uint32_t> countPair(const SourceLine& line, const std::string& token, const char* what,
@@ -78,13 +97,13 @@ void SceneCompiler::statement(const SourceLine& line)
         if (worldScale <= 0)
             failAt(line, "scale must be above 0");
     } else if (word == "texture") {
-        texture(line);
+        readNamed(line, [&] { texture(line); });
     } else if (word == "material") {
-        material(line);
+        readNamed(line, [&] { material(line); });
     } else if (word == "light") {
-        light(line);
+        readNamed(line, [&] { light(line); });
     } else if (word == "path") {
-        path(line);
+        readNamed(line, [&] { path(line); });
     } else if (word == "floor" || word == "ceiling" || word == "wall") {
         panel(line);
     } else if (word == "box" || word == "steps" || word == "pyramid" || word == "pillar" || word == "ring" ||
@@ -161,7 +180,7 @@ void SceneCompiler::texture(const SourceLine& line)
     TextureSpec texture;
     if (kind == "checker") {
         if (colours.size() != 2)
-            failAt(line, "texture checker: two colours expected");
+            failAt(line, "checker: two colours expected");
         texture = makeChecker(width, height, options.countOr("cell", 1, 1, 255), colours[0], colours[1]);
     } else if (kind == "stripes") {
         texture = makeStripes(width, height, options.countOr("band", 1, 1, 255), colours, options.has("horizontal"));

@@ -64,11 +64,13 @@ std::string findCameraCollision(const CompiledScene& scene)
             const Decoded tri{p0, decodeVertex(mesh, mesh.indices[i + 1]) - p0, decodeVertex(mesh, mesh.indices[i + 2]) - p0};
             uint32_t step = 0;
             for (size_t k = 0; k + 1 < eye.positions.size(); ++k) {
-                if (segmentMeets(eye.positions[k], eye.positions[k + 1] - eye.positions[k], tri))
-                    return "the camera's eye passes through mesh " + std::to_string(m) + " (" + scene.meshSources[m] +
-                           ") between key steps " + std::to_string(step) + " and " +
-                           std::to_string(step + eye.steps[k]) + " (bar " +
-                           std::to_string(double(step) / scene.stepsPerBar) + ")";
+                if (segmentMeets(eye.positions[k], eye.positions[k + 1] - eye.positions[k], tri)) {
+                    std::ostringstream message;
+                    message << "the camera's eye passes through mesh " << m << " (" << scene.meshSources[m]
+                            << ") between key steps " << step << " and " << step + eye.steps[k] << " (bar "
+                            << double(step) / scene.stepsPerBar << ")";
+                    return message.str();
+                }
                 step += eye.steps[k];
             }
         }
