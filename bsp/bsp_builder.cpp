@@ -46,8 +46,15 @@ float splitterCost(const SideCounts& counts, uint32_t polygonCount)
     return imbalance * (inPlane / (std::sqrt(counts.coplanarArea) + 0.001f)) / float(polygonCount);
 }
 
+bool hasSplittingPlane(const Plane& plane)
+{
+    return dot(plane.normal, plane.normal) >= MIN_SPLITTER_NORMAL_SQUARED;
+}
+
 float splitterCost(const PolygonList& list, uint32_t splitter)
 {
+    if (!hasSplittingPlane(splitterPlane(*list.items[splitter].triangle)))
+        return NO_SPLITTER_COST;
     return splitterCost(countSides(list, splitter), list.count);
 }
 

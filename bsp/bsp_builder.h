@@ -36,8 +36,17 @@ Plane splitterPlane(const Triangle& triangle);
 
 SideCounts countSides(const PolygonList& list, uint32_t splitter);
 
+// A triangle without area (or almost none) gives a zero or shrunken plane.
+// Chosen as a splitter it would class every polygon as lying in that plane
+// and gather the whole list into one leaf, which no ray can hit: such
+// candidates cost NO_SPLITTER_COST, so they are chosen only when the whole
+// list is made of them.
+constexpr float MIN_SPLITTER_NORMAL_SQUARED = 0.25f;
+bool hasSplittingPlane(const Plane& plane);
+
 // (|Nb - Nf| + 1) * ((Nc + Ns + 1) / (sqrt(A) + 0.001)) / N; lower is better.
 float splitterCost(const SideCounts& counts, uint32_t polygonCount);
+// The cost of polygon splitter, or NO_SPLITTER_COST when it has no splitting plane.
 float splitterCost(const PolygonList& list, uint32_t splitter);
 
 // Sets the node's plane, fills its tests (already sized to the coplanar count)

@@ -232,9 +232,12 @@ __attribute__((always_inline)) inline Candidate searchRangeOn(const SearchScratc
     for (uint32_t s = begin; s < end; ++s) {
         if (!costs && layout.repeated[s])
             continue;
-        const SideCounts counts = nanFree(layout, layout.planes[s]) ? countSidesOn<true>(layout, s, side)
-                                                                     : countSidesOn<false>(layout, s, side);
-        const float cost = splitterCost(counts, layout.count);
+        float cost = NO_SPLITTER_COST;
+        if (hasSplittingPlane(layout.planes[s])) {
+            const SideCounts counts = nanFree(layout, layout.planes[s]) ? countSidesOn<true>(layout, s, side)
+                                                                         : countSidesOn<false>(layout, s, side);
+            cost = splitterCost(counts, layout.count);
+        }
         if (costs)
             costs[s] = cost;
         if (cost < best.cost)

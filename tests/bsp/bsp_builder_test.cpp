@@ -333,18 +333,34 @@ TEST(BspTree, TheCheapestSplitterWinsOverTheLargest)
     EXPECT_EQ(root.children[1].tests[0].triangle, &prepared.triangle(0));
 }
 
-TEST(BspTree, ZeroAreaSplitterTakesEveryPolygonAsATest)
+TEST(BspTree, ZeroAreaTriangleIsNeverTheSplitterOfATriangleWithArea)
 {
-    // cost(first) = 2 * (2 / (sqrt(1.001) + 0.001)) / 2, cost(degenerate) =
-    // 1 * (3 / (sqrt(1.001) + 0.001)) / 2: the zero plane is cheaper.
+    // By cost alone the degenerate triangle would win (3 / 2.0 against 4 / 2.0)
+    // and gather both into its zero plane, where no ray can find the real one.
     PreparedScene prepared({rightTriangleAt({0, 0, 0}, 1, 1), {Vec3{0, 0, 5}, Vec3{0, 0, 5}, Vec3{1, 1, 5}}});
+    EXPECT_EQ(prepared.output, "Generate BSPTree...");
+    const BspNode& root = prepared.root();
+    EXPECT_EQ(root.normal, (Vec3{0, 0, 1 / std::sqrt(1.000001f)}));
+    ASSERT_EQ(root.testCount, 1u);
+    EXPECT_EQ(root.tests[0].triangle, &prepared.triangle(0));
+    ASSERT_NE(root.children, nullptr);
+    // Alone in its list, the degenerate triangle makes the zero-plane leaf.
+    const BspNode& front = root.children[1];
+    EXPECT_EQ(front.normal, (Vec3{0, 0, 0}));
+    EXPECT_EQ(front.distance, 0.0f);
+    ASSERT_EQ(front.testCount, 1u);
+    EXPECT_EQ(front.tests[0].triangle, &prepared.triangle(1));
+    EXPECT_EQ(front.children, nullptr);
+}
+
+TEST(BspTree, ListOfZeroAreaTrianglesBecomesOneZeroPlaneLeaf)
+{
+    PreparedScene prepared({{Vec3{0, 0, 5}, Vec3{0, 0, 5}, Vec3{1, 1, 5}}, {Vec3{3, 0, 0}, Vec3{4, 0, 0}, Vec3{5, 0, 0}}});
     EXPECT_EQ(prepared.output, "Generate BSPTree.");
     const BspNode& root = prepared.root();
     EXPECT_EQ(root.normal, (Vec3{0, 0, 0}));
     EXPECT_EQ(root.distance, 0.0f);
-    ASSERT_EQ(root.testCount, 2u);
-    EXPECT_EQ(root.tests[0].triangle, &prepared.triangle(0));
-    EXPECT_EQ(root.tests[1].triangle, &prepared.triangle(1));
+    EXPECT_EQ(root.testCount, 2u);
     EXPECT_EQ(root.children, nullptr);
 }
 
