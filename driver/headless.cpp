@@ -11,13 +11,18 @@
 #include "driver/png_file.h"
 #include "driver/show.h"
 #include "driver/simulated_platform.h"
-#include "platform/console.h"
+#include "platform/null_console.h"
 
 namespace {
 
-// Keeps the last frame written; everything else a console does is moot here.
-struct CapturingConsole : Console {
+// Keeps the last frame written.
+struct CapturingConsole : NullConsole {
     ConsoleCell cells[80 * 50] = {};
+    void writeCells(ConsoleHandle, const ConsoleCell* source, int columns, int rows) override
+    {
+        std::copy(source, source + std::min(columns * rows, 80 * 50), cells);
+    }
+};
     ConsoleHandle createScreenBuffer() override { return this; }
     void setActiveScreenBuffer(ConsoleHandle) override {}
     void setScreenBufferSize(ConsoleHandle, int, int) override {}

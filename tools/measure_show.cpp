@@ -14,7 +14,7 @@
 #include "driver/simulated_platform.h"
 #include "driver/startup.h"
 #include "music/song.h"
-#include "platform/console.h"
+#include "platform/null_console.h"
 #include "platform/posix_show_platform.h"
 #include "tools/authoring/frame_spread.h"
 
@@ -22,16 +22,8 @@ namespace {
 
 constexpr uint32_t FRAMES_PER_WINDOW = 50;  // 2 s of 40 ms frames
 
-struct MeasuringConsole : Console {
+struct MeasuringConsole : NullConsole {
     std::vector<FrameSpread> frames;
-    ConsoleHandle createScreenBuffer() override { return this; }
-    void setActiveScreenBuffer(ConsoleHandle) override {}
-    void setScreenBufferSize(ConsoleHandle, int, int) override {}
-    void setMode(ConsoleHandle, uint32_t) override {}
-    void setTitle(const char*) override {}
-    WindowHandle findWindow(const char*) override { return nullptr; }
-    void showMaximised(WindowHandle) override {}
-    void setCursorInfo(ConsoleHandle, uint32_t, bool) override {}
     void writeCells(ConsoleHandle, const ConsoleCell* source, int columns, int rows) override
     {
         frames.push_back(measureFrame(source, uint32_t(columns * rows)));

@@ -7,6 +7,7 @@
 
 #include "assets/content_blob.h"
 #include "driver/startup.h"
+#include "platform/null_console.h"
 #include "show_fixture.h"
 
 namespace {
@@ -28,18 +29,6 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-// Shows nothing and keeps nothing, so that only the show's own allocations count.
-struct NullConsole : Console {
-    ConsoleHandle createScreenBuffer() override { return this; }
-    void setActiveScreenBuffer(ConsoleHandle) override {}
-    void setScreenBufferSize(ConsoleHandle, int, int) override {}
-    void setMode(ConsoleHandle, uint32_t) override {}
-    void setTitle(const char*) override {}
-    WindowHandle findWindow(const char*) override { return nullptr; }
-    void showMaximised(WindowHandle) override {}
-    void setCursorInfo(ConsoleHandle, uint32_t, bool) override {}
-    void writeCells(ConsoleHandle, const ConsoleCell*, int, int) override {}
-};
 
 TEST(ShowAllocations, PassesAfterTheFirstAllocateNothing)
 {
