@@ -23,19 +23,6 @@ struct CapturingConsole : NullConsole {
         std::copy(source, source + std::min(columns * rows, 80 * 50), cells);
     }
 };
-    ConsoleHandle createScreenBuffer() override { return this; }
-    void setActiveScreenBuffer(ConsoleHandle) override {}
-    void setScreenBufferSize(ConsoleHandle, int, int) override {}
-    void setMode(ConsoleHandle, uint32_t) override {}
-    void setTitle(const char*) override {}
-    WindowHandle findWindow(const char*) override { return nullptr; }
-    void showMaximised(WindowHandle) override {}
-    void setCursorInfo(ConsoleHandle, uint32_t, bool) override {}
-    void writeCells(ConsoleHandle, const ConsoleCell* source, int columns, int rows) override
-    {
-        std::copy(source, source + std::min(columns * rows, 80 * 50), cells);
-    }
-};
 
 std::string secondsLabel(double seconds)
 {

@@ -29,7 +29,6 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-
 TEST(ShowAllocations, PassesAfterTheFirstAllocateNothing)
 {
     Scene scene;
