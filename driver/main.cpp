@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>

@@ -1,0 +1,44 @@
+// The operating system's own console, clock, keyboard and sound device behind
+// the interfaces the show runs on: all the program's entry needs, with no
+// operating-system header. One implementation per platform.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "display/colour_mode.h"
+#include "platform/console.h"
+#include "platform/show_platform.h"
+
+// What the show is shown on, for messages: "terminal" or "console".
+extern const char* const NATIVE_CONSOLE_NAME;
+
+// Whether standard output is a terminal or console the show can run on.
+bool standardOutputIsConsole();
+
+struct NativeShowParts;  // the platform's own console, show platform and audio output
+
+// The console, show platform and audio output of this machine, open from
+// construction until close() or destruction. Nothing changes on the screen
+// before the first Console call.
+struct NativeShow {
+    Console* console = nullptr;
+    ShowPlatform* platform = nullptr;
+    AudioOutput* audio = nullptr;
+    NativeShowParts* parts = nullptr;
+
+    // colourMode matters only where a terminal draws the attributes.
+    explicit NativeShow(ColourMode colourMode);
+    ~NativeShow();
+    NativeShow(const NativeShow&) = delete;
+    NativeShow& operator=(const NativeShow&) = delete;
+
+    // Stops the sound and hands the console back as it was. Returns a note
+    // for standard error about how the show was seen, or "" when there is
+    // nothing to say. Safe to call more than once.
+    std::string close();
+};
+
+// A show platform for runs without a console (snapshots, bench): the show's
+// floating-point mode as the show sets it, no keyboard.
+std::unique_ptr<ShowPlatform> openHeadlessPlatform();

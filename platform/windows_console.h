@@ -1,0 +1,52 @@
+// The console of Windows: a screen buffer of the show's own, written cell by
+// cell in code page 437 with one WriteConsoleOutputA per frame, and the
+// console handed back as it was when the show ends.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/console.h"
+
+// Whether standard output is a console (not a file, a pipe or a terminal
+// emulator's pipe without a console).
+bool standardOutputIsWindowsConsole();
+
+class WindowsConsole final : public Console {
+public:
+    // Changes nothing on the console before the first Console call.
+    WindowsConsole() = default;
+    ~WindowsConsole() override;
+    WindowsConsole(const WindowsConsole&) = delete;
+    WindowsConsole& operator=(const WindowsConsole&) = delete;
+
+    // The first call also switches the console to code page 437, whose
+    // shade blocks 0xB0-0xB2 the glyph table chose.
+    ConsoleHandle createScreenBuffer() override;
+    void setActiveScreenBuffer(ConsoleHandle buffer) override;
+    void setScreenBufferSize(ConsoleHandle buffer, int columns, int rows) override;
+    void setMode(ConsoleHandle buffer, uint32_t mode) override;
+    void setTitle(const char* title) override;
+    WindowHandle findWindow(const char* title) override;
+    // Does nothing for a null window (none was found).
+    void showMaximised(WindowHandle window) override;
+    void setCursorInfo(ConsoleHandle buffer, uint32_t size, bool visible) override;
+    void writeCells(ConsoleHandle buffer, const ConsoleCell* cells, int columns, int rows) override;
+
+    // Makes the screen buffer that was active before the show active again
+    // and closes the show's buffer (its hidden cursor goes with it); puts
+    // back the title and the output code page, and un-maximises the window
+    // unless it was maximised before. Safe to call more than once.
+    void restore();
+
+private:
+    HANDLE originalBuffer_ = INVALID_HANDLE_VALUE;  // the buffer active before the show
+    HANDLE showBuffer_ = INVALID_HANDLE_VALUE;
+    HWND window_ = nullptr;  // the window maximised, if any
+    bool windowWasMaximised_ = false;
+    UINT originalCodePage_ = 0;  // 0: unchanged
+    bool titleSaved_ = false;
+    char originalTitle_[1024] = {};
+    std::vector<CHAR_INFO> cellBuffer_;  // grows to the largest frame, then stays
+};
