@@ -23,10 +23,15 @@ protected:
     std::unique_ptr<TextDisplay> display = std::make_unique<TextDisplay>();
     WindowsShowPlatform platform{false};
 
+    UINT savedCodePage = GetConsoleOutputCP();
+
+    // Western Windows' code page, where 0xB0 is a degree sign, not a shade block.
     void SetUp() override
     {
         ASSERT_TRUE(standardOutputIsWindowsConsole()) << "these tests need a console";
+        ASSERT_TRUE(SetConsoleOutputCP(1252));
     }
+    void TearDown() override { SetConsoleOutputCP(savedCodePage); }
 };
 
 TEST_F(WindowsConsoleTest, SetUpLeavesAnActive80By50BufferWithHiddenCursorAndTitle)
@@ -80,7 +85,6 @@ TEST_F(WindowsConsoleTest, TheBufferTitleAndCodePageBeforeTheShowComeBack)
         SCOPED_TRACE(explicitRestore ? "restore()" : "destructor");
         ASSERT_TRUE(ActiveBuffer().write(0, 0, "before the show"));
         SetConsoleTitleA("the user's title");
-        const UINT codePage = GetConsoleOutputCP();
         {
             WindowsConsole console;
             setUpConsole(*display, console, platform, "Testfensterchen");
@@ -96,7 +100,7 @@ TEST_F(WindowsConsoleTest, TheBufferTitleAndCodePageBeforeTheShowComeBack)
         }
         EXPECT_EQ(ActiveBuffer().text(0, 0, 15), "before the show");
         EXPECT_EQ(consoleTitle(), "the user's title");
-        EXPECT_EQ(GetConsoleOutputCP(), codePage);
+        EXPECT_EQ(GetConsoleOutputCP(), 1252u);
     }
 }
 
