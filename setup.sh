@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a Debian 12 machine is missing, builds, and then either starts
 # the show (./setup.sh show [OPTIONS]) or runs the whole test suite
-# (./setup.sh test): the plain build, the sanitizer build and the fuzzer.
+# (./setup.sh test): the plain build, the Windows build under Wine, the
+# sanitizer build and the fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,6 +16,8 @@ esac
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libstb-dev)
 if [ "$task" = test ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev sox clang libclang-rt-14-dev tmux)
+    # The Windows build: MinGW-w64 (posix threads), GoogleTest's sources, Wine to run it.
+    packages+=(g++-mingw-w64-x86-64-posix googletest wine64)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -40,6 +43,14 @@ fi
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
+
+# The same tests cross-built for Windows with MinGW-w64 and run under Wine
+# (headless, in a prefix inside the build folder), then the Windows program's
+# pictures and song compared with the Linux program's.
+cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+cmake --build build-windows -j "$jobs"
+ctest --test-dir build-windows --output-on-failure -j "$jobs"
+tests/smoke/windows_smoke.sh build-test build-windows
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHADESHOW_SANITIZE=ON -DSHADESHOW_BENCHMARKS=OFF
 cmake --build build-sanitize -j "$jobs"

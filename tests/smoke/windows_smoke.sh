@@ -11,10 +11,13 @@ cd "$(dirname "$0")/../.."
 linux=$(realpath "$1")
 windows=$(realpath "$2")
 seconds=${SHADESHOW_SMOKE_SECONDS:-30,100,180}
-# Beyond these the difference is no longer a rounding: a cell picked from the
-# glyph table one step over here and there, a sample one or two steps apart.
-max_cells=${SHADESHOW_SMOKE_MAX_CELLS:-5}
-max_sample_difference=${SHADESHOW_SMOKE_MAX_SAMPLE_DIFFERENCE:-4}
+# MinGW-w64 links its own sin and pow into the program, and they agree with
+# glibc's on every value the show computes: the outputs are the same to the
+# bit. So any difference fails; it is small even when it matters (the show's
+# floating-point mode left unset changes 5 cells at 30 s). A newer runtime
+# that rounds differently may need these loosened.
+max_cells=${SHADESHOW_SMOKE_MAX_CELLS:-0}
+max_sample_difference=${SHADESHOW_SMOKE_MAX_SAMPLE_DIFFERENCE:-0}
 
 out=$windows/smoke
 rm -rf "$out"
