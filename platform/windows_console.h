@@ -9,8 +9,7 @@
 
 #include "platform/console.h"
 
-// Whether standard output is a console (not a file, a pipe or a terminal
-// emulator's pipe without a console).
+// Whether standard output is a console (not a file or a pipe).
 bool standardOutputIsWindowsConsole();
 
 class WindowsConsole final : public Console {
