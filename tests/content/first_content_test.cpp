@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "assets/content_blob.h"
 #include "music/song_loader.h"
@@ -26,7 +27,9 @@ const std::string committedBlob = std::string(SHADESHOW_SOURCE_DIR) + "/assets/c
 
 std::vector<uint8_t> runFirstContentTool(const std::string& name)
 {
-    std::string output = testing::TempDir() + name;
+    // ctest runs each test in a process of its own, several at once: the file
+    // name must not be shared between them.
+    std::string output = testing::TempDir() + std::to_string(std::random_device()()) + "-" + name;
     std::string command = std::string(SHADESHOW_BUILD_DIR) + "/tools/make_first_content \"" + output + "\" > /dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::vector<uint8_t> bytes = readFile(output);
