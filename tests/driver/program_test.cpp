@@ -124,7 +124,10 @@ TEST(Program, ShowInTerminalPlaysTheWholeSongAndHandsTheTerminalBack)
     const size_t enter = run.output.find(ENTER_ALTERNATE_SCREEN);
     ASSERT_NE(enter, std::string::npos);
     EXPECT_LT(run.output.find("Init colors...\r\nInit LUT...\r\nGenerate BSPTree."), enter);
-    EXPECT_NE(run.output.find("\x1b]2;Testfensterchen"), std::string::npos);
+    const size_t firstTitle = run.output.find("\x1b]2;Testfensterchen");
+    EXPECT_NE(firstTitle, std::string::npos);
+    // Two seconds are far more than the 81 passes before the first frame rate.
+    EXPECT_NE(run.output.find("\x1b]2;Framerate:", firstTitle), std::string::npos);
     const size_t leave = run.output.rfind(LEAVE_ALTERNATE_SCREEN);
     ASSERT_NE(leave, std::string::npos);
     EXPECT_GT(leave, enter);
