@@ -9,6 +9,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${2:-$root/build-fuzz}
 mkdir -p "$build/corpus"
+# The shipped blob seeds the run as it is now, without a copy to keep in step.
+cp "$root/assets/content.bin" "$build/corpus/shipped_content.bin"
 
 sources=(content/content_reader.cpp content/scene.cpp content/scene_loader.cpp post/image.cpp
          driver/animation.cpp music/song.cpp music/song_loader.cpp)
