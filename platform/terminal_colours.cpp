@@ -20,11 +20,9 @@ std::optional<ColourMode> chooseColourMode(std::string_view option, const char* 
     return (term == "truecolor" || term == "24bit") ? ColourMode::TrueColour : ColourMode::Sixteen;
 }
 
-namespace {
-
 size_t writeNumber(char* out, int value)
 {
-    char digits[4];
+    char digits[12];
     size_t count = 0;
     do {
         digits[count++] = static_cast<char>('0' + value % 10);
@@ -34,6 +32,8 @@ size_t writeNumber(char* out, int value)
         out[i] = digits[count - 1 - i];
     return count;
 }
+
+namespace {
 
 // The console numbers its colour bits blue=1, green=2, red=4; ANSI numbers
 // them red=1, green=2, blue=4.

@@ -16,6 +16,9 @@ std::optional<ColourMode> chooseColourMode(std::string_view option, const char* 
 // Room for the longest sequence writeAttributeSgr produces.
 constexpr size_t MAX_SGR_BYTES = 40;
 
+// Writes a non-negative number in decimal digits; returns the byte count (at most 10).
+size_t writeNumber(char* out, int value);
+
 // Writes one SGR sequence switching from the previous attribute (-1 when
 // unknown) to the new one, naming only the halves (foreground, background)
 // that change; writes nothing when nothing changes. Returns the byte count.

@@ -11,19 +11,6 @@ constexpr size_t MAX_MOVE_BYTES = 16;
 constexpr size_t MAX_CELL_BYTES = MAX_MOVE_BYTES + MAX_SGR_BYTES + 3;
 constexpr char CLEAR_SCREEN[] = "\x1b[0m\x1b[2J";
 
-size_t writeNumber(char* out, int value)
-{
-    char digits[12];
-    size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    for (size_t i = 0; i < count; ++i)
-        out[i] = digits[count - 1 - i];
-    return count;
-}
-
 // CUP to a 0-based position.
 size_t writeCursorPosition(char* out, int row, int column)
 {
