@@ -41,8 +41,8 @@ ProgramRun runProgram(const ProgramOptions& options)
     pid_t child;
     if (options.onTerminal) {
         winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 50;
+        size.ws_col = options.terminalColumns;
+        size.ws_row = options.terminalRows;
         child = forkpty(&outputFd, nullptr, nullptr, &size);
     } else {
         int outputPipe[2];

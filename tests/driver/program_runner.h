@@ -16,7 +16,9 @@ struct ProgramRun {
 struct ProgramOptions {
     std::vector<std::string> arguments;
     std::vector<std::string> environment;  // NAME=VALUE added to the inherited environment
-    bool onTerminal = false;               // a 80 x 50 pseudo-terminal for stdin and stdout
+    bool onTerminal = false;               // a pseudo-terminal for stdin and stdout
+    unsigned short terminalColumns = 80;
+    unsigned short terminalRows = 50;
     double escapeAfterSeconds = -1;        // type Escape then (on the terminal)
     double timeoutSeconds = 60;            // then SIGKILL
 };
