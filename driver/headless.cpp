@@ -33,29 +33,27 @@ std::string secondsLabel(double seconds)
 
 // Each presented picture is one 40 ms frame of show time.
 struct SnapshotObserver : PassObserver {
-    SimulatedPlatform& clock;
-    ShowState& state;
+    SimulatedShow& show;
     CapturingConsole& console;
     Scene& scene;
     const SnapshotRequest& request;
     size_t next = 0;
     std::vector<std::string> written;
 
-    SnapshotObserver(SimulatedPlatform& c, ShowState& s, CapturingConsole& con, Scene& sc, const SnapshotRequest& r)
-        : clock(c), state(s), console(con), scene(sc), request(r) {}
+    SnapshotObserver(SimulatedShow& sh, CapturingConsole& con, Scene& sc, const SnapshotRequest& r)
+        : show(sh), console(con), scene(sc), request(r) {}
 
     void phaseDone(PassPhase phase) override
     {
         if (phase != PassPhase::Present)
             return;
-        const double elapsedMs = double(clock.now - state.startTick);
+        const double elapsedMs = double(show.clock.now - show.state.startTick);
         while (next < request.seconds.size() && elapsedMs >= request.seconds[next] * 1000.0) {
             save(request.seconds[next]);
             ++next;
         }
         if (next == request.seconds.size())
-            clock.stopRequested = true;
-        clock.now += FIXED_STEP_MS;
+            show.clock.stopRequested = true;
     }
 
     void save(double seconds)
@@ -73,11 +71,10 @@ struct SnapshotObserver : PassObserver {
 using Clock = std::chrono::steady_clock;
 
 struct TimingObserver : PassObserver {
-    SimulatedPlatform& clock;
     Clock::time_point last = Clock::now();
     std::array<std::vector<double>, size_t(PassPhase::Count)> samples;
 
-    explicit TimingObserver(SimulatedPlatform& c) : clock(c)
+    TimingObserver()
     {
         for (auto& s : samples)
             s.reserve(8192);
@@ -87,8 +84,6 @@ struct TimingObserver : PassObserver {
     {
         const Clock::time_point now = Clock::now();
         samples[size_t(phase)].push_back(std::chrono::duration<double, std::milli>(now - last).count());
-        if (phase == PassPhase::Present)
-            clock.now += FIXED_STEP_MS;
         last = Clock::now();
     }
 };
@@ -106,30 +101,23 @@ double percentile(std::vector<double> values, double fraction)
 std::vector<std::string> runSnapshots(Scene& scene, Song& song, TextDisplay& display,
                                       ShowPlatform& floatingPointMode, const SnapshotRequest& request)
 {
-    SimulatedPlatform clock;
-    clock.floatingPointModeSource = &floatingPointMode;
+    SimulatedShow show;
     CapturingConsole console;
-    SilentAudio audio;
-    ShowState state;
-    ShowContext context{scene, song, display, console, clock, audio};
-    SnapshotObserver observer(clock, state, console, scene, request);
-    runShow(context, state, &observer);
+    SnapshotObserver observer(show, console, scene, request);
+    show.run(scene, song, display, console, floatingPointMode, &observer);
     if (observer.next < request.seconds.size())
-        throw std::runtime_error("the show ends at " + secondsLabel(double(clock.now - state.startTick) / 1000.0) +
+        throw std::runtime_error("the show ends at " +
+                                 secondsLabel(double(show.clock.now - show.state.startTick) / 1000.0) +
                                  " s, before " + secondsLabel(request.seconds[observer.next]) + " s");
     return observer.written;
 }
 
 std::string runBench(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floatingPointMode)
 {
-    SimulatedPlatform clock;
-    clock.floatingPointModeSource = &floatingPointMode;
+    SimulatedShow show;
     CapturingConsole console;
-    SilentAudio audio;
-    ShowState state;
-    ShowContext context{scene, song, display, console, clock, audio};
-    TimingObserver observer(clock);
-    runShow(context, state, &observer);
+    TimingObserver observer;
+    show.run(scene, song, display, console, floatingPointMode, &observer);
 
     static const char* const names[] = {"render", "depth of field", "glow", "rest of post", "pack and present"};
     std::string report;

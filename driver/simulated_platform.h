@@ -3,6 +3,7 @@
 // per second of show time however long each frame takes to compute.
 #pragma once
 
+#include "driver/show.h"
 #include "platform/show_platform.h"
 
 struct SimulatedPlatform : ShowPlatform {
@@ -24,4 +25,31 @@ struct SimulatedPlatform : ShowPlatform {
 struct SilentAudio : AudioOutput {
     bool play(const int16_t*, uint32_t) override { return false; }
     void stop() override {}
+};
+
+// A whole show on the simulated clock: every presented picture is one 40 ms
+// frame of show time. The observer, if any, sees each phase before the clock
+// moves on.
+struct SimulatedShow : PassObserver {
+    SimulatedPlatform clock;
+    SilentAudio audio;
+    ShowState state;
+    PassObserver* observer = nullptr;
+
+    void run(Scene& scene, Song& song, TextDisplay& display, Console& console, ShowPlatform& floatingPointMode,
+             PassObserver* phaseObserver = nullptr)
+    {
+        clock.floatingPointModeSource = &floatingPointMode;
+        observer = phaseObserver;
+        ShowContext context{scene, song, display, console, clock, audio};
+        runShow(context, state, this);
+    }
+
+    void phaseDone(PassPhase phase) override
+    {
+        if (observer)
+            observer->phaseDone(phase);
+        if (phase == PassPhase::Present)
+            clock.now += FIXED_STEP_MS;
+    }
 };

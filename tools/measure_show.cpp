@@ -30,16 +30,6 @@ struct MeasuringConsole : NullConsole {
     }
 };
 
-// One presented picture is one 40 ms frame; the fade-out's pictures are not counted.
-struct FrameClock : PassObserver {
-    SimulatedPlatform& clock;
-    explicit FrameClock(SimulatedPlatform& c) : clock(c) {}
-    void phaseDone(PassPhase phase) override
-    {
-        if (phase == PassPhase::Present)
-            clock.now += FIXED_STEP_MS;
-    }
-};
 
 }  // namespace
 
@@ -63,15 +53,10 @@ int main(int argc, char** argv)
         prepareContent(blob, size, scene, song);
         std::printf("\n");
         PosixShowPlatform floatingPointMode(-1);
-        SimulatedPlatform clock;
-        clock.floatingPointModeSource = &floatingPointMode;
         MeasuringConsole console;
-        SilentAudio audio;
-        ShowState state;
-        ShowContext context{scene, song, display, console, clock, audio};
-        FrameClock observer(clock);
-        runShow(context, state, &observer);
-        console.frames.resize(state.frameCounter);  // drop the fade-out
+        SimulatedShow show;
+        show.run(scene, song, display, console, floatingPointMode);
+        console.frames.resize(show.state.frameCounter);  // drop the fade-out
 
         std::printf("window   frames  flat  fewest-distinct  smallest-spread  mean-luminance\n");
         uint32_t flatWindows = 0, fewest = UINT32_MAX;
