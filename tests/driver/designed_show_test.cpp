@@ -1,0 +1,143 @@
+// The designed show is a fixed point: at 80 x 50 with shade cells, every
+// frame of the shipped show (its cells and the raw render behind them) and
+// every sample of its song must stay exactly as they were recorded in
+// designed_frames.txt. Set SHADESHOW_RECORD_DESIGNED_FRAMES=FILE to write
+// the table anew from the build under test (only when a change of the
+// picture is intended).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assets/content_blob.h"
+#include "content/scene.h"
+#include "driver/simulated_platform.h"
+#include "driver/startup.h"
+#include "music/song.h"
+#include "platform/native_show.h"
+#include "platform/null_console.h"
+#include "post/image.h"
+#include "show_fixture.h"
+
+namespace {
+
+constexpr uint64_t FNV_OFFSET = 0xcbf29ce484222325ull;
+constexpr uint64_t FNV_PRIME = 0x100000001b3ull;
+
+uint64_t hashBytes(uint64_t hash, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * FNV_PRIME;
+    return hash;
+}
+
+struct FrameRecord {
+    uint64_t cells = 0;
+    uint64_t render = 0;
+    bool operator==(const FrameRecord&) const = default;
+};
+
+// Hashes every frame the show writes, with the render it came from.
+struct HashingConsole : NullConsole {
+    const Scene* scene = nullptr;
+    std::vector<FrameRecord> frames;
+
+    void writeCells(ConsoleHandle, const ConsoleCell* cells, int columns, int rows) override
+    {
+        FrameRecord record;
+        uint64_t hash = FNV_OFFSET;
+        for (int i = 0; i < columns * rows; ++i) {
+            const uint8_t cell[3] = {cells[i].character, uint8_t(cells[i].attributes),
+                                     uint8_t(cells[i].attributes >> 8)};
+            hash = hashBytes(hash, cell, sizeof cell);
+        }
+        record.cells = hashBytes(hash, &columns, sizeof columns);
+        const Image& image = *scene->renderImage;
+        record.render = hashBytes(FNV_OFFSET, image.pixels, size_t(image.pixelCount()) * 4 * sizeof(float));
+        frames.push_back(record);
+    }
+};
+
+struct DesignedTable {
+    uint64_t song = 0;
+    std::vector<FrameRecord> frames;
+};
+
+std::string tablePath() { return std::string(SHADESHOW_SOURCE_DIR) + "/tests/driver/designed_frames.txt"; }
+
+DesignedTable readTable(const std::string& path)
+{
+    DesignedTable table;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        if (kind == "song") {
+            fields >> std::hex >> table.song;
+        } else {
+            FrameRecord record;
+            fields >> std::hex >> record.cells >> record.render;
+            table.frames.push_back(record);
+        }
+    }
+    return table;
+}
+
+void writeTable(const std::string& path, const DesignedTable& table)
+{
+    std::ofstream out(path);
+    out << "# The designed show at 80 x 50, shade cells: FNV-1a hashes of the song's samples,\n"
+           "# then per frame written (fade-out included) of its cells and of the raw render.\n";
+    char line[64];
+    std::snprintf(line, sizeof line, "song %016llx\n", static_cast<unsigned long long>(table.song));
+    out << line;
+    for (size_t i = 0; i < table.frames.size(); ++i) {
+        std::snprintf(line, sizeof line, "%zu %016llx %016llx\n", i,
+                      static_cast<unsigned long long>(table.frames[i].cells),
+                      static_cast<unsigned long long>(table.frames[i].render));
+        out << line;
+    }
+}
+
+TEST(DesignedShow, EveryFrameAndSampleIsAsRecorded)
+{
+    Scene scene;
+    Song song;
+    prepareContent(CONTENT_BLOB, CONTENT_BLOB_SIZE, scene, song);
+    DesignedTable measured;
+    measured.song = hashBytes(FNV_OFFSET, song.pcm, size_t(song.sampleCount) * sizeof(int16_t));
+
+    HashingConsole console;
+    console.scene = &scene;
+    const std::unique_ptr<ShowPlatform> floatingPointMode = openHeadlessPlatform();
+    SimulatedShow show;
+    show.run(scene, song, sharedTestDisplay(), console, *floatingPointMode);
+    measured.frames = console.frames;
+
+    if (const char* record = std::getenv("SHADESHOW_RECORD_DESIGNED_FRAMES")) {
+        writeTable(record, measured);
+        GTEST_SKIP() << "table written to " << record;
+    }
+    const DesignedTable expected = readTable(tablePath());
+    ASSERT_GT(expected.frames.size(), 4000u) << "no table at " << tablePath();
+    EXPECT_EQ(measured.song, expected.song) << "the song's samples changed";
+    ASSERT_EQ(measured.frames.size(), expected.frames.size());
+    size_t differing = 0, first = measured.frames.size();
+    for (size_t i = 0; i < measured.frames.size(); ++i) {
+        if (!(measured.frames[i] == expected.frames[i])) {
+            ++differing;
+            first = std::min(first, i);
+        }
+    }
+    EXPECT_EQ(differing, 0u) << "frames differ from the designed show, the first at frame " << first;
+}
+
+}  // namespace
