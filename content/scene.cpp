@@ -1,6 +1,5 @@
 #include "content/scene.h"
 
-#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -8,16 +7,36 @@
 #include "bsp/triangle.h"
 #include "post/image.h"
 
-Scene::Scene() : Scene(80.0f, 50.0f) {}
+namespace {
 
-Scene::Scene(float width, float height) : renderWidth(width), renderHeight(height)
+// Pixels that no ray hits in the first frame show this: black, at depth 0.
+Image* blackImage(uint32_t width, uint32_t height)
 {
-    // The renderer traces whole 10 x 10 tiles.
-    if (!(width >= 10.0f && height >= 10.0f) || std::fmod(width, 10.0f) != 0.0f || std::fmod(height, 10.0f) != 0.0f)
-        throw std::invalid_argument("render size must be a whole multiple of 10 in both directions");
-    renderImage = new Image(uint32_t(width), uint32_t(height));
-    // Pixels that no ray hits in the first frame show this: black, at depth 0.
-    std::memset(renderImage->pixels, 0, size_t(renderImage->pixelCount()) * 4 * sizeof(float));
+    if (width == 0 || height == 0)
+        throw std::invalid_argument("the render size must be at least 1 x 1");
+    Image* image = new Image(width, height);
+    std::memset(image->pixels, 0, size_t(image->pixelCount()) * 4 * sizeof(float));
+    return image;
+}
+
+}  // namespace
+
+Scene::Scene() : Scene(80, 50) {}
+
+Scene::Scene(uint32_t width, uint32_t height)
+    : renderWidth(float(width)), renderHeight(float(height)), renderImage(blackImage(width, height))
+{
+}
+
+void setRenderSize(Scene& scene, uint32_t width, uint32_t height)
+{
+    if (scene.renderImage->width == width && scene.renderImage->height == height)
+        return;
+    Image* image = blackImage(width, height);
+    delete scene.renderImage;
+    scene.renderImage = image;
+    scene.renderWidth = float(width);
+    scene.renderHeight = float(height);
 }
 
 // Released in the order the records were designed to go: node pool (each

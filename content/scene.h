@@ -60,6 +60,10 @@ struct Scene {
     BspNode* nodes = nullptr;  // node pool, node 0 is the root
     float renderWidth = 80.0f;
     float renderHeight = 50.0f;
+    // The view's horizontal half-extent over its vertical one: 1 in the
+    // designed 80 x 50 picture, whose wider image is not corrected for aspect;
+    // elsewhere the picture's width over its height on the screen.
+    float viewAspect = 1.0f;
     Triangle* triangles = nullptr;
     Material* materials = nullptr;
     Texture* textures = nullptr;
@@ -75,14 +79,17 @@ struct Scene {
     Image* renderImage = nullptr;
     uint32_t nodeCount = 0;  // length of the node pool
 
-    // 80 x 50; other sizes must be whole multiples of 10 (the renderer works in
-    // 10 x 10 tiles) or std::invalid_argument is thrown.
+    // 80 x 50, or any other size of at least 1 x 1 (std::invalid_argument otherwise).
     Scene();
-    Scene(float width, float height);
+    Scene(uint32_t width, uint32_t height);
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 };
+
+// Gives the scene a render image of another size, zero-filled as at creation;
+// keeps image and contents when the size is the same.
+void setRenderSize(Scene& scene, uint32_t width, uint32_t height);
 
 // The one scene of the program, created on first use and destroyed at exit.
 Scene& getScene();

@@ -26,6 +26,7 @@ bool foregroundAt(uint8_t character, int x, int y)
     case 0xB1: return (x + y) % 2 == 0;
     case 0xB2: return !(x % 2 == 1 && y % 2 == 1);
     case 0xDB: return true;
+    case UPPER_HALF_BLOCK: return y < CELL_PIXEL_HEIGHT / 2;
     default: return false;
     }
 }
@@ -45,38 +46,75 @@ void terminalColour(ColourMode mode, uint32_t nibble, uint8_t rgb[3])
     rgb[2] = uint8_t(std::min(c.blue, 255));
 }
 
-RgbPicture drawCells(const ConsoleCell* cells, int columns, int rows, ColourMode mode)
+namespace {
+
+RgbPicture blankPicture(int columns, int rows)
 {
     RgbPicture picture;
     picture.width = uint32_t(columns * CELL_PIXEL_WIDTH);
     picture.height = uint32_t(rows * CELL_PIXEL_HEIGHT);
     picture.rgb.resize(size_t(picture.width) * picture.height * 3);
+    return picture;
+}
+
+void drawCell(RgbPicture& picture, int column, int row, uint8_t character, const uint8_t fg[3], const uint8_t bg[3])
+{
+    for (int y = 0; y < CELL_PIXEL_HEIGHT; ++y) {
+        uint8_t* out = &picture.rgb[((size_t(row) * CELL_PIXEL_HEIGHT + y) * picture.width +
+                                     size_t(column) * CELL_PIXEL_WIDTH) * 3];
+        for (int x = 0; x < CELL_PIXEL_WIDTH; ++x, out += 3)
+            std::copy_n(foregroundAt(character, x, y) ? fg : bg, 3, out);
+    }
+}
+
+void unpack(uint32_t packed, uint8_t rgb[3])
+{
+    rgb[0] = uint8_t(packed >> 16);
+    rgb[1] = uint8_t(packed >> 8);
+    rgb[2] = uint8_t(packed);
+}
+
+}  // namespace
+
+RgbPicture drawCells(const ConsoleCell* cells, int columns, int rows, ColourMode mode)
+{
+    RgbPicture picture = blankPicture(columns, rows);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             const ConsoleCell& cell = cells[row * columns + column];
             uint8_t fg[3], bg[3];
             terminalColour(mode, cell.attributes, fg);
             terminalColour(mode, cell.attributes >> 4, bg);
-            for (int y = 0; y < CELL_PIXEL_HEIGHT; ++y) {
-                uint8_t* out = &picture.rgb[((size_t(row) * CELL_PIXEL_HEIGHT + y) * picture.width +
-                                             size_t(column) * CELL_PIXEL_WIDTH) * 3];
-                for (int x = 0; x < CELL_PIXEL_WIDTH; ++x, out += 3)
-                    std::copy_n(foregroundAt(cell.character, x, y) ? fg : bg, 3, out);
-            }
+            drawCell(picture, column, row, cell.character, fg, bg);
         }
     }
     return picture;
 }
 
-RgbPicture drawImageBlocks(const Image& image)
+RgbPicture drawColourCells(const ColourCell* cells, int columns, int rows)
+{
+    RgbPicture picture = blankPicture(columns, rows);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const ColourCell& cell = cells[row * columns + column];
+            uint8_t upper[3], lower[3];
+            unpack(cell.upper, upper);
+            unpack(cell.lower, lower);
+            drawCell(picture, column, row, UPPER_HALF_BLOCK, upper, lower);
+        }
+    }
+    return picture;
+}
+
+RgbPicture drawImageBlocks(const Image& image, int blockWidth, int blockHeight)
 {
     RgbPicture picture;
-    picture.width = image.width * CELL_PIXEL_WIDTH;
-    picture.height = image.height * CELL_PIXEL_HEIGHT;
+    picture.width = image.width * uint32_t(blockWidth);
+    picture.height = image.height * uint32_t(blockHeight);
     picture.rgb.resize(size_t(picture.width) * picture.height * 3);
     for (uint32_t y = 0; y < picture.height; ++y) {
         for (uint32_t x = 0; x < picture.width; ++x) {
-            const float* p = image.pixel(x / CELL_PIXEL_WIDTH, y / CELL_PIXEL_HEIGHT);
+            const float* p = image.pixel(x / uint32_t(blockWidth), y / uint32_t(blockHeight));
             for (int k = 0; k < 3; ++k) {
                 const float v = std::clamp(p[k], 0.0f, 1.0f);
                 picture.rgb[(size_t(y) * picture.width + x) * 3 + k] = uint8_t(v * 255.0f + 0.5f);

@@ -7,6 +7,7 @@
 
 #include "display/colour_mode.h"
 
+struct ColourCell;
 struct ConsoleCell;
 struct Image;
 
@@ -24,5 +25,9 @@ void terminalColour(ColourMode mode, uint32_t nibble, uint8_t rgb[3]);
 
 RgbPicture drawCells(const ConsoleCell* cells, int columns, int rows, ColourMode mode);
 
-// An image's colour channels clamped to 0..1, each pixel a cell-sized block.
-RgbPicture drawImageBlocks(const Image& image);
+// Half cells in 24-bit colour: the upper half of each cell in its upper colour.
+RgbPicture drawColourCells(const ColourCell* cells, int columns, int rows);
+
+// An image's colour channels clamped to 0..1, each pixel a block of the
+// given size (a cell, or half a cell for half cells).
+RgbPicture drawImageBlocks(const Image& image, int blockWidth, int blockHeight);

@@ -6,17 +6,27 @@
 
 const char* const USAGE_TEXT =
     "Usage: shadeshow [OPTION]...\n"
-    "A ray-traced show with music for the text terminal (80 x 50 cells). Escape ends it.\n"
+    "A ray-traced show with music for the text terminal. Escape ends it.\n"
     "\n"
+    "  --size=SIZE          auto (default), fit or COLSxROWS (20x10 to 400x150):\n"
+    "                       fit fills the terminal and follows its size; COLSxROWS\n"
+    "                       renders that many cells, centred in a larger terminal;\n"
+    "                       auto shows the designed 80x50 picture when the terminal\n"
+    "                       is exactly 80 x 50 cells, else fits\n"
+    "  --cells=CELLS        shade (default): one sample per cell, a shade glyph over\n"
+    "                       two of the 16 colours, as designed; half: two samples per\n"
+    "                       cell, an upper half block in two exact colours (the\n"
+    "                       nearest of the 16 with --colors=16)\n"
     "  --colors=MODE        auto (default), 16 or truecolor; auto picks truecolor when\n"
     "                       COLORTERM is truecolor or 24bit\n"
     "  --content FILE       show the content blob FILE instead of the built-in one\n"
     "  --snapshot S[,S...] --out DIR\n"
     "                       run the show without a terminal at 25 frames per second of\n"
     "                       show time and write DIR/snapshot-S.png (the screen) and\n"
-    "                       DIR/render-S.png (the raw render) at each time S in seconds\n"
+    "                       DIR/render-S.png (the raw render) at each time S in seconds;\n"
+    "                       80x50 shade cells unless --size COLSxROWS and --cells say\n"
     "  --bench              run the whole show without a terminal and print how long\n"
-    "                       each phase of a frame takes\n"
+    "                       each phase of a frame takes (sizes as for --snapshot)\n"
     "  --wav FILE           write the music as a 16-bit stereo 44.1 kHz WAV file\n"
     "  --help               show this help\n"
     "  --version            show the version\n";
@@ -65,6 +75,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
 {
     result = CommandLine();
     std::string snapshotList;
+    std::string size = "auto";
+    std::string cells = "shade";
     bool modeSet = false;
     auto setMode = [&](RunMode mode) {
         if (modeSet && result.mode != mode) {
@@ -100,6 +112,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
         };
         const Valued valued[] = {
             {"--colors", &result.colours, RunMode::Show, false},
+            {"--size", &size, RunMode::Show, false},
+            {"--cells", &cells, RunMode::Show, false},
             {"--content", &result.contentFile, RunMode::Show, false},
             {"--snapshot", &snapshotList, RunMode::Snapshot, true},
             {"--out", &result.outputDirectory, RunMode::Show, false},
@@ -129,6 +143,15 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
         error = "--colors must be auto, 16 or truecolor, not '" + result.colours + "'";
         return false;
     }
+    if (!parsePictureSize(size, result.picture, error) || !parseCellMode(cells, result.picture, error))
+        return false;
+    const bool headless = result.mode == RunMode::Snapshot || result.mode == RunMode::Bench;
+    if (headless && result.picture.size == SizeMode::Fit) {
+        error = "--snapshot and --bench have no terminal to fit: give --size COLSxROWS";
+        return false;
+    }
+    if (headless && result.picture.size == SizeMode::Auto)
+        result.picture.size = SizeMode::Fixed;  // 80 x 50
     if (result.mode == RunMode::Snapshot) {
         if (!parseSeconds(snapshotList, result.snapshotSeconds)) {
             error = "--snapshot needs show times in seconds separated by commas, e.g. 10,20.5";

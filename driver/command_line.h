@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/picture_layout.h"
+
 enum class RunMode { Show, Help, Version, Snapshot, Bench, Wav };
 
 struct CommandLine {
@@ -14,6 +16,9 @@ struct CommandLine {
     std::vector<double> snapshotSeconds;  // ascending
     std::string outputDirectory;          // for --snapshot
     std::string wavFile;
+    // The picture: auto size and shade cells unless asked; headless runs
+    // (--snapshot, --bench) take a fixed size, 80 x 50 unless asked.
+    PictureRequest picture;
 };
 
 // False with a one-line reason in error when the arguments make no sense.

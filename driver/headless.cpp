@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include "content/scene.h"
@@ -15,12 +16,41 @@
 
 namespace {
 
-// Keeps the last frame written.
+// A screen of exactly the picture's size, with cells of the snapshot's
+// pixel size; keeps the last frame written.
 struct CapturingConsole : NullConsole {
-    ConsoleCell cells[80 * 50] = {};
-    void writeCells(ConsoleHandle, const ConsoleCell* source, int columns, int rows) override
+    ScreenSize screen;
+    bool directColour = false;
+    std::vector<ConsoleCell> cells;
+    std::vector<ColourCell> colourCells;
+    int columns = 0, rows = 0;
+
+    CapturingConsole(const PictureRequest& picture, ColourMode mode)
+        : screen{int(picture.columns), int(picture.rows), CELL_PIXEL_WIDTH, CELL_PIXEL_HEIGHT},
+          directColour(mode == ColourMode::TrueColour)
     {
-        std::copy(source, source + std::min(columns * rows, 80 * 50), cells);
+    }
+    ScreenSize screenSize() override { return screen; }
+    bool showsDirectColour() override { return directColour; }
+    void writeCells(ConsoleHandle, const ConsoleCell* source, int c, int r) override
+    {
+        cells.assign(source, source + size_t(c) * size_t(r));
+        colourCells.clear();
+        columns = c;
+        rows = r;
+    }
+    void writeColourCells(ConsoleHandle, const ColourCell* source, int c, int r) override
+    {
+        colourCells.assign(source, source + size_t(c) * size_t(r));
+        cells.clear();
+        columns = c;
+        rows = r;
+    }
+    RgbPicture draw(ColourMode mode) const
+    {
+        if (!colourCells.empty())
+            return drawColourCells(colourCells.data(), columns, rows);
+        return drawCells(cells.data(), columns, rows, mode);
     }
 };
 
@@ -61,8 +91,9 @@ struct SnapshotObserver : PassObserver {
         const std::string label = secondsLabel(seconds);
         const std::string shot = request.outputDirectory + "/snapshot-" + label + ".png";
         const std::string render = request.outputDirectory + "/render-" + label + ".png";
-        writePng(shot, drawCells(console.cells, 80, 50, request.mode));
-        writePng(render, drawImageBlocks(*scene.renderImage));
+        writePng(shot, console.draw(request.mode));
+        const int blockHeight = CELL_PIXEL_HEIGHT / int(samplesPerCell(request.picture.cells));
+        writePng(render, drawImageBlocks(*scene.renderImage, CELL_PIXEL_WIDTH, blockHeight));
         written.push_back(shot);
         written.push_back(render);
     }
@@ -101,8 +132,13 @@ double percentile(std::vector<double> values, double fraction)
 std::vector<std::string> runSnapshots(Scene& scene, Song& song, TextDisplay& display,
                                       ShowPlatform& floatingPointMode, const SnapshotRequest& request)
 {
+    std::error_code error;
+    std::filesystem::create_directories(request.outputDirectory, error);
+    if (error)
+        throw std::runtime_error("cannot create " + request.outputDirectory + ": " + error.message());
     SimulatedShow show;
-    CapturingConsole console;
+    show.picture = request.picture;
+    CapturingConsole console(request.picture, request.mode);
     SnapshotObserver observer(show, console, scene, request);
     show.run(scene, song, display, console, floatingPointMode, &observer);
     if (observer.next < request.seconds.size())
@@ -112,16 +148,22 @@ std::vector<std::string> runSnapshots(Scene& scene, Song& song, TextDisplay& dis
     return observer.written;
 }
 
-std::string runBench(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floatingPointMode)
+std::string runBench(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floatingPointMode,
+                     const PictureRequest& picture)
 {
     SimulatedShow show;
-    CapturingConsole console;
+    show.picture = picture;
+    CapturingConsole console(picture, ColourMode::TrueColour);
     TimingObserver observer;
     show.run(scene, song, display, console, floatingPointMode, &observer);
 
     static const char* const names[] = {"render", "depth of field", "glow", "rest of post", "pack and present"};
     std::string report;
     char line[160];
+    const PictureLayout& layout = show.state.layout;
+    std::snprintf(line, sizeof line, "picture %u x %u cells, %s, %u x %u samples\n", layout.columns, layout.rows,
+                  layout.cells == CellMode::Half ? "half" : "shade", layout.sampleColumns, layout.sampleRows);
+    report += line;
     std::vector<double> totals(observer.samples[0].size(), 0.0);
     for (size_t phase = 0; phase < size_t(PassPhase::Count); ++phase) {
         const auto& s = observer.samples[phase];

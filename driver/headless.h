@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/colour_mode.h"
+#include "driver/picture_layout.h"
 
 struct Scene;
 struct Song;
@@ -16,15 +17,20 @@ struct SnapshotRequest {
     std::vector<double> seconds;  // show times, ascending
     std::string outputDirectory;
     ColourMode mode = ColourMode::TrueColour;
+    PictureRequest picture = {SizeMode::Fixed, 80, 50, CellMode::Shade};
 };
 
-// Writes snapshot-<seconds>.png (the cells as the terminal shows them) and
-// render-<seconds>.png (the raw render, scaled up) for every requested time.
+// Writes snapshot-<seconds>.png (the cells as a terminal of the picture's
+// size shows them) and render-<seconds>.png (the raw render, each sample the
+// size it has on the screen) for every requested time, creating the output
+// directory when it does not exist.
 // Returns the file names written; throws std::runtime_error on a time the
 // show does not reach or a file that cannot be written.
 std::vector<std::string> runSnapshots(Scene& scene, Song& song, TextDisplay& display,
                                       ShowPlatform& floatingPointMode, const SnapshotRequest& request);
 
-// Runs the whole show headless and returns the timing report, one line per
-// phase with median and 95th percentile, then frames per second.
-std::string runBench(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floatingPointMode);
+// Runs the whole show headless with the picture asked for (a fixed size) and
+// returns the timing report: the picture, one line per phase with median and
+// 95th percentile, then frames per second.
+std::string runBench(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floatingPointMode,
+                     const PictureRequest& picture);

@@ -76,13 +76,14 @@ int runHeadless(const CommandLine& options, const Blob& blob)
     const std::unique_ptr<ShowPlatform> floatingPointMode = openHeadlessPlatform();
     if (options.mode == RunMode::Bench) {
         std::fputs(formatStartupTimes(times).c_str(), stdout);
-        std::fputs(runBench(scene, song, display, *floatingPointMode).c_str(), stdout);
+        std::fputs(runBench(scene, song, display, *floatingPointMode, options.picture).c_str(), stdout);
         return 0;
     }
     SnapshotRequest request;
     request.seconds = options.snapshotSeconds;
     request.outputDirectory = options.outputDirectory;
     request.mode = *chooseColourMode(options.colours, std::getenv("COLORTERM"));
+    request.picture = options.picture;
     for (const std::string& file : runSnapshots(scene, song, display, *floatingPointMode, request))
         std::printf("%s\n", file.c_str());
     return 0;
@@ -99,18 +100,25 @@ int runTerminalShow(const CommandLine& options, const Blob& blob)
     Scene& scene = getScene();
     Song song;
     prepareContent(blob.data(), blob.size(), scene, song);
+    // The progress dots end their line, so that what the shell shows after
+    // the show starts on a line of its own.
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
 
     const ColourMode mode = *chooseColourMode(options.colours, std::getenv("COLORTERM"));
-    std::string note;
+    bool cropped = false;
     {
         NativeShow native(mode);
         ShowState state;
-        ShowContext context{scene, song, display, *native.console, *native.platform, *native.audio};
+        ShowContext context{scene, song, display, *native.console, *native.platform, *native.audio, options.picture};
         runShow(context, state);
-        note = native.close();
+        native.close();
+        cropped = state.cropped;
     }
-    if (!note.empty())
-        std::fprintf(stderr, "shadeshow: %s\n", note.c_str());
+    if (cropped)
+        std::fprintf(stderr, "shadeshow: the terminal was smaller than the %u x %u cells of the picture, so only "
+                     "part of it was shown; enlarge it or use --size fit\n", options.picture.columns,
+                     options.picture.rows);
     return 0;
 }
 

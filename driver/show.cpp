@@ -2,8 +2,10 @@
 // device the caller provides.
 #include "driver/show.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "content/scene.h"
 #include "display/presenter.h"
@@ -75,6 +77,56 @@ void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
     notify(observer, PassPhase::RestOfPost);
 }
 
+// Sizes the picture for the screen as it is now. Render image and cell
+// frame are reallocated only when the layout changes.
+void followScreen(ShowContext& c, ShowState& s)
+{
+    const PictureLayout layout = choosePicture(c.picture, c.console.screenSize());
+    s.cropped = s.cropped || layout.cropped;
+    const bool directColour = c.console.showsDirectColour();
+    if (layout == s.layout && directColour == s.frame.directColour && !s.frame.packed.empty())
+        return;
+    s.layout = layout;
+    setRenderSize(c.scene, layout.sampleColumns, layout.sampleRows);
+    c.scene.viewAspect = layout.viewAspect;
+    resizeCellFrame(s.frame, layout.cells, directColour, layout.columns, layout.rows);
+}
+
+// A screen too small for any picture gets a few words instead, wrapped to its width.
+void requestRoom(ShowContext& c, ShowState& s)
+{
+    static const char* const WORDS[] = {"Please", "make", "the", "terminal", "at", "least", "20", "x", "10",
+                                        "cells."};
+    const ScreenSize screen = c.console.screenSize();
+    const int columns = std::max(screen.columns, 1), rows = std::max(screen.rows, 1);
+    s.roomRequest.assign(size_t(columns) * size_t(rows), ConsoleCell{' ', 0x07});
+    int row = 0, column = 0;
+    for (const char* word : WORDS) {
+        const int length = int(std::strlen(word));
+        if (column > 0 && column + 1 + length > columns) {
+            ++row;
+            column = 0;
+        }
+        if (row >= rows)
+            break;
+        if (column > 0)
+            ++column;
+        for (int i = 0; i < length && column < columns; ++i, ++column)
+            s.roomRequest[size_t(row) * size_t(columns) + size_t(column)].character = uint8_t(word[i]);
+    }
+    c.console.writeCells(c.display.console, s.roomRequest.data(), columns, rows);
+}
+
+void showPicture(ShowContext& c, ShowState& s)
+{
+    if (s.layout.tooSmall) {
+        requestRoom(c, s);
+        return;
+    }
+    packImage(s.frame, s.outputImage);
+    present(c.display, s.frame, c.console);
+}
+
 void showFrameRateTitle(ShowContext& c, ShowState& s)
 {
     if (!(s.frameCounter > TICK_RING_SIZE && s.frameCounter % 16 == 0))
@@ -98,12 +150,12 @@ bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
     s.stamp = c.platform.tickCount();
     s.tickRing[s.frameCounter % TICK_RING_SIZE] = s.stamp;
     runFixedSteps(c, s);
+    followScreen(c, s);
 
     renderFrame(c.scene, s.camera);
     notify(observer, PassPhase::Render);
     postProcess(s, *c.scene.renderImage, observer);
-    packImage(c.display, s.outputImage);
-    present(c.display, c.console);
+    showPicture(c, s);
     notify(observer, PassPhase::Present);
 
     showFrameRateTitle(c, s);
@@ -115,13 +167,24 @@ void fadeOut(ShowContext& c, ShowState& s)
 {
     for (uint32_t step = 0; step < FADE_OUT_STEPS; ++step) {
         scaleImage(s.outputImage, FADE_FACTOR);
-        packImage(c.display, s.outputImage);
-        present(c.display, c.console);
+        showPicture(c, s);
         s.fadeSteps += 1;
         c.platform.sleep(FADE_OUT_STEP_MS);
         if (c.platform.escapePressed())
             return;
     }
+}
+
+// The size the screen buffer is asked to take: the designed 80 x 50 unless
+// a size was given, or the picture is to fill the screen as it is.
+ScreenSize requestedScreen(ShowContext& c)
+{
+    if (c.picture.size == SizeMode::Fixed)
+        return {int(c.picture.columns), int(c.picture.rows)};
+    const ScreenSize screen = c.console.screenSize();
+    if (c.picture.size == SizeMode::Fit && screen.columns > 0 && screen.rows > 0)
+        return screen;
+    return {DISPLAY_COLUMNS, DISPLAY_ROWS};
 }
 
 }  // namespace
@@ -135,7 +198,9 @@ float exposureIncrement(float brightness, float exposure)
 
 void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
 {
-    setUpConsole(c.display, c.console, c.platform, "Testfensterchen");
+    const ScreenSize requested = requestedScreen(c);
+    setUpConsole(c.display, c.console, c.platform, "Testfensterchen", requested.columns, requested.rows);
+    followScreen(c, s);
     c.platform.setShowFloatingPointMode();
     animationTime = 0.0f;
     s.camera = computeCamera(c.scene);

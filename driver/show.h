@@ -5,7 +5,12 @@
 
 #include <cstdint>
 
+#include <vector>
+
+#include "display/cell_frame.h"
 #include "driver/camera_matrix.h"
+#include "driver/picture_layout.h"
+#include "platform/console.h"
 #include "post/image.h"
 
 struct Console;
@@ -28,6 +33,7 @@ struct ShowContext {
     Console& console;
     ShowPlatform& platform;
     AudioOutput& audio;
+    PictureRequest picture = {};
 };
 
 // The phases of one pass, for whoever measures them.
@@ -52,6 +58,10 @@ struct ShowState {
     Image outputImage{1, 1};
     char title[1024] = {};
     uint32_t fadeSteps = 0;  // fade-out pictures shown
+    PictureLayout layout;    // the picture's size and shape, for the screen as last seen
+    CellFrame frame;         // the picture as cells
+    std::vector<ConsoleCell> roomRequest;  // the screen-sized request for more room
+    bool cropped = false;    // some frame showed only part of a fixed-size picture
 };
 
 // Everything after the geometry is prepared: console set-up, the show loop,

@@ -34,6 +34,7 @@ struct SimulatedShow : PassObserver {
     SimulatedPlatform clock;
     SilentAudio audio;
     ShowState state;
+    PictureRequest picture;  // the designed picture unless asked otherwise
     PassObserver* observer = nullptr;
 
     void run(Scene& scene, Song& song, TextDisplay& display, Console& console, ShowPlatform& floatingPointMode,
@@ -41,7 +42,7 @@ struct SimulatedShow : PassObserver {
     {
         clock.floatingPointModeSource = &floatingPointMode;
         observer = phaseObserver;
-        ShowContext context{scene, song, display, console, clock, audio};
+        ShowContext context{scene, song, display, console, clock, audio, picture};
         runShow(context, state, this);
     }
 

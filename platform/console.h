@@ -12,6 +12,25 @@ struct ConsoleCell {
     uint16_t attributes;
 };
 
+// The code page 437 upper half block: half cells show their upper sample in
+// the foreground colour and their lower sample in the background colour.
+constexpr uint8_t UPPER_HALF_BLOCK = 0xDF;
+
+// An upper half block in 24-bit colours, each packed 0x00RRGGBB.
+struct ColourCell {
+    uint32_t upper;
+    uint32_t lower;
+};
+
+// The screen's grid of cells and the size of one cell in pixels; 0 for
+// what the console cannot tell.
+struct ScreenSize {
+    int columns = 0;
+    int rows = 0;
+    int cellWidth = 0;
+    int cellHeight = 0;
+};
+
 using ConsoleHandle = void*;
 using WindowHandle = void*;
 
@@ -26,6 +45,15 @@ struct Console {
     virtual WindowHandle findWindow(const char* title) = 0;
     virtual void showMaximised(WindowHandle window) = 0;
     virtual void setCursorInfo(ConsoleHandle buffer, uint32_t size, bool visible) = 0;
-    // columns * rows cells, row by row, written in one call.
+    // columns * rows cells, row by row, written in one call. A picture
+    // smaller than the screen is centred; a larger one shows its top-left part.
     virtual void writeCells(ConsoleHandle buffer, const ConsoleCell* cells, int columns, int rows) = 0;
+
+    // The screen as it is now; cheap enough to ask every frame.
+    virtual ScreenSize screenSize() { return {}; }
+    // Whether writeColourCells can show exact 24-bit colours.
+    virtual bool showsDirectColour() { return false; }
+    // As writeCells, for half cells in 24-bit colour; called only on a console
+    // that showsDirectColour().
+    virtual void writeColourCells(ConsoleHandle, const ColourCell*, int, int) {}
 };

@@ -33,10 +33,9 @@ struct NativeShow {
     NativeShow(const NativeShow&) = delete;
     NativeShow& operator=(const NativeShow&) = delete;
 
-    // Stops the sound and hands the console back as it was. Returns a note
-    // for standard error about how the show was seen, or "" when there is
-    // nothing to say. Safe to call more than once.
-    std::string close();
+    // Stops the sound and hands the console back as it was. Safe to call
+    // more than once.
+    void close();
 };
 
 // A show platform for runs without a console (snapshots, bench): the show's

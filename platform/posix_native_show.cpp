@@ -33,22 +33,17 @@ NativeShow::~NativeShow()
     close();
 }
 
-std::string NativeShow::close()
+void NativeShow::close()
 {
     if (parts == nullptr)
-        return "";
+        return;
     parts->audio.stop();
     parts->console.restore();
-    const bool tooSmall = parts->console.wasTooSmall();
     delete parts;
     parts = nullptr;
     console = nullptr;
     platform = nullptr;
     audio = nullptr;
-    if (tooSmall)
-        return "the terminal was smaller than 80 x 50 cells, so only part of the picture was shown; "
-               "enlarge it or use a smaller font";
-    return "";
 }
 
 std::unique_ptr<ShowPlatform> openHeadlessPlatform()

@@ -42,6 +42,9 @@ void PosixShowPlatform::sleep(uint32_t milliseconds)
 bool PosixShowPlatform::readKeys(int waitMilliseconds)
 {
     bool pressed = false;
+    uint8_t kept[64];
+    for (size_t count; (count = takeKeptKeyboardBytes(kept, sizeof kept)) > 0;)
+        pressed = feedKeyboardBytes(parser_, kept, count) || pressed;
     pollfd keyboard{keyboardFd_, POLLIN, 0};
     while (poll(&keyboard, 1, waitMilliseconds) > 0 && (keyboard.revents & POLLIN)) {
         uint8_t bytes[64];

@@ -47,46 +47,54 @@ int channel(int32_t level)
     return std::min(level, 255);
 }
 
-// One half of the sequence: "38;2;r;g;b" / "48;2;r;g;b" or a 16-colour code.
-size_t writeColour(char* out, ColourMode mode, uint32_t nibble, bool background)
+size_t writeTrueColour(char* out, int red, int green, int blue, bool background)
 {
-    if (mode == ColourMode::Sixteen) {
-        const int base = (nibble & 0x8) ? (background ? 100 : 90) : (background ? 40 : 30);
-        return writeNumber(out, base + ansiColourIndex(nibble));
-    }
-    const ConsoleColour colour = consoleColour(nibble);
     size_t n = 0;
     out[n++] = background ? '4' : '3';
     out[n++] = '8';
     out[n++] = ';';
     out[n++] = '2';
     out[n++] = ';';
-    n += writeNumber(out + n, channel(colour.red));
+    n += writeNumber(out + n, red);
     out[n++] = ';';
-    n += writeNumber(out + n, channel(colour.green));
+    n += writeNumber(out + n, green);
     out[n++] = ';';
-    n += writeNumber(out + n, channel(colour.blue));
+    n += writeNumber(out + n, blue);
     return n;
+}
+
+// One half of the sequence: "38;2;r;g;b" / "48;2;r;g;b" or a 16-colour code.
+size_t writeColour(char* out, ColourMode mode, uint32_t colour, bool background)
+{
+    if (colour & DIRECT_COLOUR)
+        return writeTrueColour(out, int((colour >> 16) & 255), int((colour >> 8) & 255), int(colour & 255),
+                               background);
+    const uint32_t nibble = colour & 0x0Fu;
+    if (mode == ColourMode::Sixteen) {
+        const int base = (nibble & 0x8) ? (background ? 100 : 90) : (background ? 40 : 30);
+        return writeNumber(out, base + ansiColourIndex(nibble));
+    }
+    const ConsoleColour c = consoleColour(nibble);
+    return writeTrueColour(out, channel(c.red), channel(c.green), channel(c.blue), background);
 }
 
 }  // namespace
 
-size_t writeAttributeSgr(char* out, ColourMode mode, int previousAttribute, uint8_t attribute)
+size_t writeColourSgr(char* out, ColourMode mode, CellColours previous, CellColours next)
 {
-    const bool known = previousAttribute >= 0;
-    const bool foregroundChanges = !known || ((previousAttribute ^ attribute) & 0x0F) != 0;
-    const bool backgroundChanges = !known || ((previousAttribute ^ attribute) & 0xF0) != 0;
+    const bool foregroundChanges = previous.foreground != next.foreground;
+    const bool backgroundChanges = previous.background != next.background;
     if (!foregroundChanges && !backgroundChanges)
         return 0;
     size_t n = 0;
     out[n++] = '\x1b';
     out[n++] = '[';
     if (foregroundChanges)
-        n += writeColour(out + n, mode, attribute & 0x0Fu, false);
+        n += writeColour(out + n, mode, next.foreground, false);
     if (foregroundChanges && backgroundChanges)
         out[n++] = ';';
     if (backgroundChanges)
-        n += writeColour(out + n, mode, attribute >> 4, true);
+        n += writeColour(out + n, mode, next.background, true);
     out[n++] = 'm';
     return n;
 }

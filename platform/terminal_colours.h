@@ -13,13 +13,30 @@
 // (null when unset). Nothing when the option is none of the three.
 std::optional<ColourMode> chooseColourMode(std::string_view option, const char* colorTerm);
 
-// Room for the longest sequence writeAttributeSgr produces.
+// A colour as the terminal is told it: a console nibble (0-15), or with
+// DIRECT_COLOUR set a 24-bit colour packed 0x00RRGGBB in the low bits.
+constexpr uint32_t DIRECT_COLOUR = 1u << 24;
+constexpr uint32_t UNKNOWN_COLOUR = 0xFFFFFFFFu;  // what the terminal shows is not known
+
+struct CellColours {
+    uint32_t foreground;
+    uint32_t background;
+};
+
+// Room for the longest sequence writeColourSgr produces.
 constexpr size_t MAX_SGR_BYTES = 40;
 
 // Writes a non-negative number in decimal digits; returns the byte count (at most 10).
 size_t writeNumber(char* out, int value);
 
-// Writes one SGR sequence switching from the previous attribute (-1 when
-// unknown) to the new one, naming only the halves (foreground, background)
-// that change; writes nothing when nothing changes. Returns the byte count.
-size_t writeAttributeSgr(char* out, ColourMode mode, int previousAttribute, uint8_t attribute);
+// Writes one SGR sequence switching from the previous colours to the new
+// ones, naming only the halves (foreground, background) that change; writes
+// nothing when nothing changes. Nibbles are drawn in the mode's colours,
+// direct colours as they are. Returns the byte count.
+size_t writeColourSgr(char* out, ColourMode mode, CellColours previous, CellColours next);
+
+// The colours of a console attribute: foreground bits 0-3, background 4-7.
+constexpr CellColours attributeColours(uint32_t attribute)
+{
+    return {attribute & 0x0Fu, (attribute >> 4) & 0x0Fu};
+}

@@ -1,6 +1,7 @@
 // Console calls as xterm control sequences on a POSIX terminal.
 #include "platform/terminal_console.h"
 
+#include "platform/terminal_query.h"
 #include "platform/terminal_restore.h"
 
 #include <algorithm>
@@ -17,14 +18,21 @@ constexpr int RESIZE_WAIT_MS = 150;
 constexpr int RESIZE_POLL_MS = 10;
 // Console mode bit that keeps line wrapping on.
 constexpr uint32_t ENABLE_WRAP_AT_EOL_OUTPUT = 0x2;
+// How long to wait for the answers about the cell size; a terminal that
+// answers at all does so within a few milliseconds, even over ssh.
+constexpr int ANSWER_WAIT_MS = 300;
 
-bool windowSize(int fd, int& columns, int& rows)
+struct WindowSize {
+    int columns = 0, rows = 0;
+    int width = 0, height = 0;  // pixels, 0 where the terminal leaves them unset
+};
+
+bool windowSize(int fd, WindowSize& result)
 {
     winsize size{};
     if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
         return false;
-    columns = size.ws_col;
-    rows = size.ws_row;
+    result = {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
     return true;
 }
 
@@ -74,6 +82,10 @@ ConsoleHandle TerminalConsole::createScreenBuffer()
     send("\x1b[?1049h\x1b[0m\x1b[H\x1b[2J");
     makeKeyboardRaw();
     encoder_.redrawAll = true;
+    // Terminals that fill in the window's pixel size need no question.
+    WindowSize size;
+    if (!(windowSize(outputFd_, size) && size.width > 0 && size.height > 0) && keyboardFd_ >= 0)
+        cellSizeAnswered_ = queryCellPixels(keyboardFd_, ANSWER_WAIT_MS, cellWidth_, cellHeight_);
     return this;
 }
 
@@ -164,31 +176,75 @@ void TerminalConsole::setCursorInfo(ConsoleHandle, uint32_t, bool visible)
 
 void TerminalConsole::querySize()
 {
-    int columns = 0;
-    int rows = 0;
-    const bool known = windowSize(outputFd_, columns, rows);
-    if (known != sizeKnown_ || columns != terminalColumns_ || rows != terminalRows_)
+    WindowSize size;
+    const bool known = windowSize(outputFd_, size);
+    if (known != sizeKnown_ || size.columns != terminalColumns_ || size.rows != terminalRows_)
         encoder_.redrawAll = true;
     sizeKnown_ = known;
-    terminalColumns_ = columns;
-    terminalRows_ = rows;
+    terminalColumns_ = size.columns;
+    terminalRows_ = size.rows;
+    if (known && size.width > 0 && size.height > 0) {
+        cellWidth_ = size.width / size.columns;
+        cellHeight_ = size.height / size.rows;
+    } else if (!cellSizeAnswered_) {
+        cellWidth_ = cellHeight_ = 0;
+    }
+}
+
+// The size is asked anew only after a SIGWINCH, so asking every frame is cheap.
+void TerminalConsole::refreshSize()
+{
+    if (takeResizeNotice() || encoder_.redrawAll) {
+        querySize();
+        // Whatever the terminal did with its content, draw it all anew.
+        encoder_.redrawAll = true;
+    }
+}
+
+ScreenSize TerminalConsole::screenSize()
+{
+    if (!begin())
+        return {};
+    refreshSize();
+    if (!sizeKnown_)
+        return {};
+    return {terminalColumns_, terminalRows_, cellWidth_, cellHeight_};
+}
+
+bool TerminalConsole::showsDirectColour()
+{
+    return encoder_.colourMode == ColourMode::TrueColour;
+}
+
+// A picture smaller than the terminal sits in its middle; of a larger one
+// the top-left part shows. A terminal that does not tell its size is taken
+// to fit.
+FramePlacement TerminalConsole::place(int columns, int rows) const
+{
+    if (!sizeKnown_)
+        return {columns, rows, 0, 0};
+    return {std::min(columns, terminalColumns_), std::min(rows, terminalRows_),
+            std::max(0, (terminalColumns_ - columns) / 2), std::max(0, (terminalRows_ - rows) / 2)};
+}
+
+void TerminalConsole::writeFrame(size_t length)
+{
+    lastFrameBytes_ = length;
+    lastFrameWriteCalls_ = length > 0 ? writeToTerminal(encoder_.bytes.data(), length) : 0;
 }
 
 void TerminalConsole::writeCells(ConsoleHandle, const ConsoleCell* cells, int columns, int rows)
 {
     if (!begin())
         return;
-    if (takeResizeNotice() || encoder_.redrawAll) {
-        querySize();
-        // Whatever the terminal did with its content, draw it all anew.
-        encoder_.redrawAll = true;
-    }
-    // A terminal that does not tell its size is taken to fit.
-    const int visibleColumns = sizeKnown_ ? std::min(columns, terminalColumns_) : columns;
-    const int visibleRows = sizeKnown_ ? std::min(rows, terminalRows_) : rows;
-    if (visibleColumns < columns || visibleRows < rows)
-        tooSmall_ = true;
-    const size_t length = encodeFrame(encoder_, cells, columns, rows, visibleColumns, visibleRows);
-    lastFrameBytes_ = length;
-    lastFrameWriteCalls_ = length > 0 ? writeToTerminal(encoder_.bytes.data(), length) : 0;
+    refreshSize();
+    writeFrame(encodeFrame(encoder_, cells, columns, rows, place(columns, rows)));
+}
+
+void TerminalConsole::writeColourCells(ConsoleHandle, const ColourCell* cells, int columns, int rows)
+{
+    if (!begin())
+        return;
+    refreshSize();
+    writeFrame(encodeFrame(encoder_, cells, columns, rows, place(columns, rows)));
 }

@@ -31,13 +31,14 @@ public:
     void showMaximised(WindowHandle window) override;
     void setCursorInfo(ConsoleHandle buffer, uint32_t size, bool visible) override;
     void writeCells(ConsoleHandle buffer, const ConsoleCell* cells, int columns, int rows) override;
+    ScreenSize screenSize() override;
+    bool showsDirectColour() override;
+    void writeColourCells(ConsoleHandle buffer, const ColourCell* cells, int columns, int rows) override;
 
     // Hands the terminal back as it was; the console writes nothing after.
     void restore();
     // The descriptor to read keys from, -1 when the keyboard is no terminal.
     int keyboardDescriptor() const { return keyboardFd_; }
-    // Some frame did not fit the terminal and was cut to its top-left part.
-    bool wasTooSmall() const { return tooSmall_; }
     // Bytes and write calls of the last frame.
     size_t lastFrameBytes() const { return lastFrameBytes_; }
     int lastFrameWriteCalls() const { return lastFrameWriteCalls_; }
@@ -46,6 +47,9 @@ private:
     bool begin();
     void send(const char* text);
     void querySize();
+    void refreshSize();
+    FramePlacement place(int columns, int rows) const;
+    void writeFrame(size_t length);
 
     int outputFd_;
     int keyboardFd_;
@@ -54,7 +58,9 @@ private:
     bool sizeKnown_ = false;
     int terminalColumns_ = 0;  // 0 when the terminal does not tell
     int terminalRows_ = 0;
-    bool tooSmall_ = false;
+    int cellWidth_ = 0;   // pixels, 0 when the terminal does not tell
+    int cellHeight_ = 0;
+    bool cellSizeAnswered_ = false;  // the terminal answered CSI 16 t
     size_t lastFrameBytes_ = 0;
     int lastFrameWriteCalls_ = 0;
     FrameEncoder encoder_;

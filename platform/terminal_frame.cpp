@@ -36,9 +36,20 @@ size_t writeCursorForward(char* out, int distance)
     return n;
 }
 
-bool sameCell(const ConsoleCell& a, const ConsoleCell& b)
+bool sameCell(const TerminalCell& a, const TerminalCell& b)
 {
-    return a.character == b.character && a.attributes == b.attributes;
+    return a.character == b.character && a.colours.foreground == b.colours.foreground &&
+           a.colours.background == b.colours.background;
+}
+
+TerminalCell terminalCell(const ConsoleCell& cell)
+{
+    return {attributeColours(cell.attributes), cell.character};
+}
+
+TerminalCell terminalCell(const ColourCell& cell)
+{
+    return {{cell.upper | DIRECT_COLOUR, cell.lower | DIRECT_COLOUR}, UPPER_HALF_BLOCK};
 }
 
 void prepare(FrameEncoder& encoder, int columns, int rows)
@@ -46,7 +57,7 @@ void prepare(FrameEncoder& encoder, int columns, int rows)
     if (encoder.columns != columns || encoder.rows != rows) {
         encoder.columns = columns;
         encoder.rows = rows;
-        encoder.shown.assign(static_cast<size_t>(columns) * rows, ConsoleCell{0, 0});
+        encoder.shown.assign(static_cast<size_t>(columns) * rows, TerminalCell{{0, 0}, 0});
         encoder.redrawAll = true;
     }
     const size_t worstCase = sizeof CLEAR_SCREEN + static_cast<size_t>(columns) * rows * MAX_CELL_BYTES;
@@ -65,16 +76,25 @@ size_t writeGlyph(char* out, uint8_t character)
         out[2] = static_cast<char>(0x91 + (character - 0xB0));
         return 3;
     }
+    if (character == UPPER_HALF_BLOCK) {
+        // U+2580 UPPER HALF BLOCK.
+        out[0] = '\xE2';
+        out[1] = '\x96';
+        out[2] = '\x80';
+        return 3;
+    }
     out[0] = (character >= 0x20 && character < 0x7F) ? static_cast<char>(character) : '?';
     return 1;
 }
 
-size_t encodeFrame(FrameEncoder& encoder, const ConsoleCell* cells, int columns, int rows,
-                   int visibleColumns, int visibleRows)
+namespace {
+
+template <typename Cell>
+size_t encodeCells(FrameEncoder& encoder, const Cell* cells, int columns, int rows, const FramePlacement& placement)
 {
     prepare(encoder, columns, rows);
-    visibleColumns = std::clamp(visibleColumns, 0, columns);
-    visibleRows = std::clamp(visibleRows, 0, rows);
+    const int visibleColumns = std::clamp(placement.visibleColumns, 0, columns);
+    const int visibleRows = std::clamp(placement.visibleRows, 0, rows);
     char* out = encoder.bytes.data();
     size_t n = 0;
     const bool redrawAll = encoder.redrawAll;
@@ -82,22 +102,21 @@ size_t encodeFrame(FrameEncoder& encoder, const ConsoleCell* cells, int columns,
         std::memcpy(out, CLEAR_SCREEN, sizeof CLEAR_SCREEN - 1);
         n += sizeof CLEAR_SCREEN - 1;
     }
-    // The colour in effect is unknown at the start of every frame.
-    int attribute = -1;
+    // The colours in effect are unknown at the start of every frame.
+    CellColours colours = {UNKNOWN_COLOUR, UNKNOWN_COLOUR};
     for (int row = 0; row < visibleRows; ++row) {
         int cursorColumn = -1;  // not on this row yet
         for (int column = 0; column < visibleColumns; ++column) {
             const size_t index = static_cast<size_t>(row) * columns + column;
-            const ConsoleCell cell = cells[index];
+            const TerminalCell cell = terminalCell(cells[index]);
             if (!redrawAll && sameCell(cell, encoder.shown[index]))
                 continue;
             if (cursorColumn < 0)
-                n += writeCursorPosition(out + n, row, column);
+                n += writeCursorPosition(out + n, placement.row + row, placement.column + column);
             else if (cursorColumn != column)
                 n += writeCursorForward(out + n, column - cursorColumn);
-            const uint8_t cellAttribute = static_cast<uint8_t>(cell.attributes);
-            n += writeAttributeSgr(out + n, encoder.colourMode, attribute, cellAttribute);
-            attribute = cellAttribute;
+            n += writeColourSgr(out + n, encoder.colourMode, colours, cell.colours);
+            colours = cell.colours;
             n += writeGlyph(out + n, cell.character);
             encoder.shown[index] = cell;
             // With autowrap off the cursor stays on the last column; the row
@@ -108,4 +127,18 @@ size_t encodeFrame(FrameEncoder& encoder, const ConsoleCell* cells, int columns,
     encoder.redrawAll = false;
     encoder.length = n;
     return n;
+}
+
+}  // namespace
+
+size_t encodeFrame(FrameEncoder& encoder, const ConsoleCell* cells, int columns, int rows,
+                   const FramePlacement& placement)
+{
+    return encodeCells(encoder, cells, columns, rows, placement);
+}
+
+size_t encodeFrame(FrameEncoder& encoder, const ColourCell* cells, int columns, int rows,
+                   const FramePlacement& placement)
+{
+    return encodeCells(encoder, cells, columns, rows, placement);
 }

@@ -1,5 +1,5 @@
-// Turns a grid of console cells into the bytes of one terminal frame:
-// cursor moves, colour changes and UTF-8 glyphs, only for cells that changed.
+// Turns a grid of cells into the bytes of one terminal frame: cursor moves,
+// colour changes and UTF-8 glyphs, only for cells that changed.
 #pragma once
 
 #include "platform/console.h"
@@ -8,23 +8,43 @@
 #include <cstddef>
 #include <vector>
 
+// A cell as the terminal is told it: a code page 437 character in two colours.
+struct TerminalCell {
+    CellColours colours;
+    uint8_t character;
+};
+
 struct FrameEncoder {
     ColourMode colourMode = ColourMode::Sixteen;
     int columns = 0;  // size of the grid in `shown`
     int rows = 0;
     bool redrawAll = true;  // the terminal's content is unknown (first frame, resize)
-    std::vector<ConsoleCell> shown;  // what the terminal shows, columns * rows
+    std::vector<TerminalCell> shown;  // what the terminal shows, columns * rows
     std::vector<char> bytes;  // the last encoded frame, grown to the worst case once
     size_t length = 0;  // bytes used in `bytes`
 };
 
-// Encodes the top-left visibleColumns x visibleRows part of a columns x rows
-// grid into encoder.bytes and returns the byte count. Cells equal to what the
-// terminal already shows are skipped unless a full redraw is due, which also
-// clears the screen first. Never emits a line feed, so nothing scrolls.
-size_t encodeFrame(FrameEncoder& encoder, const ConsoleCell* cells, int columns, int rows,
-                   int visibleColumns, int visibleRows);
+// Which part of a columns x rows grid the terminal shows, and where: the
+// top-left visibleColumns x visibleRows cells, drawn from screen cell
+// (column, row) on.
+struct FramePlacement {
+    int visibleColumns = 0;
+    int visibleRows = 0;
+    int column = 0;
+    int row = 0;
+};
 
-// The UTF-8 form of a code page 437 character: the space and the three shade
-// blocks, printable ASCII as is, anything else as '?'. Returns the byte count (1-3).
+// Encodes the placed part of a columns x rows grid into encoder.bytes and
+// returns the byte count. Cells equal to what the terminal already shows are
+// skipped unless a full redraw is due, which also clears the screen first.
+// Never emits a line feed, so nothing scrolls.
+size_t encodeFrame(FrameEncoder& encoder, const ConsoleCell* cells, int columns, int rows,
+                   const FramePlacement& placement);
+// The same for half cells in 24-bit colour.
+size_t encodeFrame(FrameEncoder& encoder, const ColourCell* cells, int columns, int rows,
+                   const FramePlacement& placement);
+
+// The UTF-8 form of a code page 437 character: the space, the three shade
+// blocks and the upper half block, printable ASCII as is, anything else as
+// '?'. Returns the byte count (1-3).
 size_t writeGlyph(char* out, uint8_t character);

@@ -34,6 +34,9 @@ struct Session {
 };
 
 Session session;
+// Main thread only, like the keyboard reads.
+uint8_t keptKeys[256];
+size_t keptKeyCount = 0;
 std::atomic<int> sessionState{CLOSED};
 std::atomic<int> pendingFatalSignal{0};
 std::atomic<bool> interrupted{false};
@@ -299,4 +302,21 @@ bool interruptRequested()
 bool takeResizeNotice()
 {
     return resized.exchange(false);
+}
+
+void keepKeyboardBytes(const uint8_t* bytes, size_t count)
+{
+    const size_t room = sizeof keptKeys - keptKeyCount;
+    const size_t taken = count < room ? count : room;
+    std::memcpy(keptKeys + keptKeyCount, bytes, taken);
+    keptKeyCount += taken;
+}
+
+size_t takeKeptKeyboardBytes(uint8_t* out, size_t capacity)
+{
+    const size_t taken = keptKeyCount < capacity ? keptKeyCount : capacity;
+    std::memcpy(out, keptKeys, taken);
+    std::memmove(keptKeys, keptKeys + taken, keptKeyCount - taken);
+    keptKeyCount -= taken;
+    return taken;
 }

@@ -44,3 +44,8 @@ bool interruptRequested();
 
 // True once per SIGWINCH received during the session.
 bool takeResizeNotice();
+
+// Keys typed while the console waited for an answer from the terminal, kept
+// for the keyboard reader, which takes them before reading anew.
+void keepKeyboardBytes(const uint8_t* bytes, size_t count);
+size_t takeKeptKeyboardBytes(uint8_t* out, size_t capacity);

@@ -31,10 +31,10 @@ NativeShow::~NativeShow()
     close();
 }
 
-std::string NativeShow::close()
+void NativeShow::close()
 {
     if (parts == nullptr)
-        return "";
+        return;
     parts->audio.stop();
     parts->console.restore();
     delete parts;
@@ -42,7 +42,6 @@ std::string NativeShow::close()
     console = nullptr;
     platform = nullptr;
     audio = nullptr;
-    return "";
 }
 
 std::unique_ptr<ShowPlatform> openHeadlessPlatform()

@@ -2,6 +2,7 @@
 // shaded, with the last hit triangle of the tile bounding the next walk.
 #include "raytrace/render_frame.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "bsp/bsp_node.h"
@@ -17,23 +18,33 @@ namespace {
 
 constexpr uint32_t TILE = 10;
 constexpr float PRIMARY_LIMIT = 100000000.0f;
-// pi / 8: half the field of view on both axes; the wider image is not corrected for aspect.
+// pi / 8: half the vertical field of view; the horizontal one is the same in
+// the designed picture and follows the picture's shape elsewhere.
 constexpr float HALF_VIEW_ANGLE = 0.3926991f;
 constexpr float GLOW_RADIUS_SQUARED = 9.0f;
 
-struct TileOrigin {
+// A tile and how much of it lies inside the image: the tiles at the right and
+// bottom edges of a size that is no multiple of 10 are partial.
+struct Tile {
     uint32_t x, y;
+    uint32_t columns, rows;
 };
 
-void setUpTile(RayQuery (&queries)[TILE * TILE], const Scene& scene, const float* m, Vec3 eye, float h, TileOrigin tile)
+// The image plane's half-extents: vertical h, horizontal h times the view's aspect.
+struct ViewExtent {
+    float horizontal, vertical;
+};
+
+void setUpTile(RayQuery (&queries)[TILE * TILE], const Scene& scene, const float* m, Vec3 eye, ViewExtent h,
+               Tile tile)
 {
     const float invWidth = 1.0f / scene.renderWidth;
     const float invHeight = 1.0f / scene.renderHeight;
-    for (uint32_t j = 0; j < TILE; ++j) {
+    for (uint32_t j = 0; j < tile.rows; ++j) {
         // No half-pixel offset: sample column 0 lies at -h.
-        const float sy = (float(tile.y + j) * invHeight * 2.0f - 1.0f) * h;
-        for (uint32_t i = 0; i < TILE; ++i) {
-            const float sx = (float(tile.x + i) * invWidth * 2.0f - 1.0f) * h;
+        const float sy = (float(tile.y + j) * invHeight * 2.0f - 1.0f) * h.vertical;
+        for (uint32_t i = 0; i < tile.columns; ++i) {
+            const float sx = (float(tile.x + i) * invWidth * 2.0f - 1.0f) * h.horizontal;
             const Vec3 direction = {m[0] * sx + m[1] * sy + m[2], m[4] * sx + m[5] * sy + m[6],
                                     m[8] * sx + m[9] * sy + m[10]};
             queries[j * TILE + i] = makeRayQuery(eye, direction, PRIMARY_LIMIT);
@@ -41,10 +52,14 @@ void setUpTile(RayQuery (&queries)[TILE * TILE], const Scene& scene, const float
     }
 }
 
-void traceTile(RayQuery (&queries)[TILE * TILE], const BspNode& root)
+// The queries of the tile in index order, rows of the tile outer.
+void traceTile(RayQuery (&queries)[TILE * TILE], const BspNode& root, Tile tile)
 {
     const Triangle* remembered = nullptr;
-    for (RayQuery& query : queries) {
+    for (uint32_t index = 0; index < TILE * tile.rows; ++index) {
+        if (index % TILE >= tile.columns)
+            continue;
+        RayQuery& query = queries[index];
         if (remembered) {
             float t, u, v;
             // Only lowers the bound so the walk can reject farther leaf planes early;
@@ -87,11 +102,11 @@ void addLightGlow(const Scene& scene, RayQuery& query, Vec3& colour)
     }
 }
 
-void shadeTile(RayQuery (&queries)[TILE * TILE], Scene& scene, TileOrigin tile)
+void shadeTile(RayQuery (&queries)[TILE * TILE], Scene& scene, Tile tile)
 {
     Image& image = *scene.renderImage;
-    for (uint32_t j = 0; j < TILE; ++j) {
-        for (uint32_t i = 0; i < TILE; ++i) {
+    for (uint32_t j = 0; j < tile.rows; ++j) {
+        for (uint32_t i = 0; i < tile.columns; ++i) {
             RayQuery& query = queries[j * TILE + i];
             if (!query.hitTriangle)
                 continue;
@@ -114,15 +129,18 @@ void shadeTile(RayQuery (&queries)[TILE * TILE], Scene& scene, TileOrigin tile)
 void renderFrame(Scene& scene, const CameraMatrix& camera)
 {
     const float h = std::sin(HALF_VIEW_ANGLE);
+    const ViewExtent extent = {h * scene.viewAspect, h};
     const float* m = camera.m;
     const Vec3 eye = {m[3], m[7], m[11]};
     const BspNode& root = scene.nodes[0];
+    const uint32_t width = scene.renderImage->width, height = scene.renderImage->height;
     RayQuery queries[TILE * TILE];
-    for (uint32_t tileY = 0; float(tileY) < scene.renderHeight; tileY += TILE) {
-        for (uint32_t tileX = 0; float(tileX) < scene.renderWidth; tileX += TILE) {
-            setUpTile(queries, scene, m, eye, h, {tileX, tileY});
-            traceTile(queries, root);
-            shadeTile(queries, scene, {tileX, tileY});
+    for (uint32_t tileY = 0; tileY < height; tileY += TILE) {
+        for (uint32_t tileX = 0; tileX < width; tileX += TILE) {
+            const Tile tile = {tileX, tileY, std::min(TILE, width - tileX), std::min(TILE, height - tileY)};
+            setUpTile(queries, scene, m, eye, extent, tile);
+            traceTile(queries, root, tile);
+            shadeTile(queries, scene, tile);
         }
     }
 }
