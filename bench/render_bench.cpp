@@ -9,7 +9,6 @@
 #include "bsp/bsp_node.h"
 #include "bsp/triangle.h"
 #include "display/presenter.h"
-#include "display/text_display.h"
 #include "post/depth_of_field.h"
 #include "post/glow.h"
 #include "post/image.h"
@@ -111,7 +110,8 @@ void BM_WholeFrame(benchmark::State& state)
     Scene& scene = shipped::scene();
     float focus;
     const CameraMatrix camera = shipped::poseAt(scene, SHOW_TIME[state.range(0)], &focus);
-    static TextDisplay display{};
+    CellFrame frame;
+    resizeCellFrame(frame, CellMode::Shade, false, 80, 50);
     Image scratch(1, 1), glow(1, 1), output(1, 1);
     float exposure = 1.0f;
     for (auto _ : state) {
@@ -125,8 +125,8 @@ void BM_WholeFrame(benchmark::State& state)
         const float brightness = measureBrightness(output);
         scaleImage(output, exposure);
         exposure = exposure * 0.97f + (10.0f / brightness) * 0.029999971f;
-        packImage(display, output);
-        benchmark::DoNotOptimize(display.frame);
+        packImage(frame, output);
+        benchmark::DoNotOptimize(frame.packed.data());
     }
 }
 BENCHMARK(BM_WholeFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -89,6 +89,21 @@ void RecordingConsole::writeCells(ConsoleHandle buffer, const ConsoleCell* writt
     record.rows = rows;
     const size_t count = columns > 0 && rows > 0 ? size_t(columns) * size_t(rows) : 0;
     cells.assign(written, written + count);
+    colourCells.clear();
+    cellColumns = columns;
+    cellRows = rows;
+    ++framesWritten;
+}
+
+void RecordingConsole::writeColourCells(ConsoleHandle buffer, const ColourCell* written, int columns, int rows)
+{
+    ConsoleCallRecord& record = log(ConsoleCall::WriteColourCells);
+    record.buffer = buffer;
+    record.columns = columns;
+    record.rows = rows;
+    const size_t count = columns > 0 && rows > 0 ? size_t(columns) * size_t(rows) : 0;
+    colourCells.assign(written, written + count);
+    cells.clear();
     cellColumns = columns;
     cellRows = rows;
     ++framesWritten;

@@ -18,6 +18,7 @@ enum class ConsoleCall {
     ShowMaximised,
     SetCursorInfo,
     WriteCells,
+    WriteColourCells,
 };
 
 // One call. Only the fields the call has are set; the rest stay zero/empty.
@@ -25,7 +26,7 @@ struct ConsoleCallRecord {
     ConsoleCall call = ConsoleCall::CreateScreenBuffer;
     ConsoleHandle buffer = nullptr;  // the buffer argument, or the handle createScreenBuffer returned
     WindowHandle window = nullptr;   // showMaximised's argument, or what findWindow returned
-    int columns = 0, rows = 0;       // setScreenBufferSize, writeCells
+    int columns = 0, rows = 0;       // setScreenBufferSize, writeCells, writeColourCells
     uint32_t value = 0;              // setMode's mode, setCursorInfo's size
     bool visible = false;            // setCursorInfo
     std::string title;               // setTitle, findWindow
@@ -37,10 +38,14 @@ struct RecordingConsole : Console {
     WindowHandle windowHandle = reinterpret_cast<WindowHandle>(uintptr_t(0x7D0));
     // When false, findWindow finds nothing, as on a platform without a window.
     bool hasWindow = true;
+    // What screenSize and showsDirectColour answer.
+    ScreenSize screen;
+    bool directColour = false;
 
     std::vector<ConsoleCallRecord> calls;  // every call, in order
     std::vector<std::string> titles;       // every title set, in order
     std::vector<ConsoleCell> cells;        // the last cells written, row by row
+    std::vector<ColourCell> colourCells;   // the last colour cells written, row by row
     int cellColumns = 0, cellRows = 0;     // their size
     uint32_t framesWritten = 0;            // writeCells calls so far
 
@@ -61,4 +66,7 @@ struct RecordingConsole : Console {
     void showMaximised(WindowHandle window) override;
     void setCursorInfo(ConsoleHandle buffer, uint32_t size, bool visible) override;
     void writeCells(ConsoleHandle buffer, const ConsoleCell* cells, int columns, int rows) override;
+    ScreenSize screenSize() override { return screen; }
+    bool showsDirectColour() override { return directColour; }
+    void writeColourCells(ConsoleHandle buffer, const ColourCell* cells, int columns, int rows) override;
 };

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "display/nearest_colour.h"
 #include "display/presenter.h"
 #include "display_fixture.h"
 #include "platform/recording_console.h"
@@ -71,31 +72,52 @@ struct PackSizeCase {
 
 const PackSizeCase packSizes[] = {{80, 50}, {83, 52}, {200, 120}, {40, 20}, {80, 1}, {1, 50}};
 
-TEST(PackImage, ShowsTheTopLeft80By50WithTheImagesOwnStride)
+// A frame whose packed colours are all 0xAB..., so unwritten samples show.
+CellFrame dirtyFrame(CellMode mode, uint32_t columns, uint32_t rows)
 {
-    for (const PackSizeCase& size : packSizes) {
-        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
-        Image image(size.width, size.height);
-        fillWithCoordinates(image);
-        auto d = displayWithPalette();
-        std::memset(d->frame, 0xAB, sizeof d->frame);
-        packImage(*d, image);
-        for (uint32_t r = 0; r < DISPLAY_ROWS; ++r)
-            for (uint32_t c = 0; c < DISPLAY_COLUMNS; ++c) {
-                const bool covered = c < size.width && r < size.height;
-                ASSERT_EQ(d->frame[r * DISPLAY_COLUMNS + c], covered ? coordinateColour(c, r) : 0u)
-                    << "cell " << c << "," << r;
-            }
+    CellFrame frame;
+    resizeCellFrame(frame, mode, false, columns, rows);
+    std::fill(frame.packed.begin(), frame.packed.end(), 0xABABABABu);
+    return frame;
+}
+
+struct FrameSizeCase {
+    CellMode mode;
+    uint32_t columns, rows;  // cells
+};
+
+// Frames of the designed size and others; half cells take two image rows per cell row.
+const FrameSizeCase frameSizes[] = {
+    {CellMode::Shade, 80, 50}, {CellMode::Shade, 23, 11}, {CellMode::Half, 80, 50}, {CellMode::Half, 31, 7}};
+
+TEST(PackImage, ShowsTheTopLeftOfTheImageWithItsOwnStride)
+{
+    for (const FrameSizeCase& frameSize : frameSizes) {
+        for (const PackSizeCase& size : packSizes) {
+            SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << " into " << frameSize.columns
+                                            << " x " << frameSize.rows << " cells");
+            Image image(size.width, size.height);
+            fillWithCoordinates(image);
+            CellFrame frame = dirtyFrame(frameSize.mode, frameSize.columns, frameSize.rows);
+            packImage(frame, image);
+            const uint32_t rows = sampleRows(frame);
+            ASSERT_EQ(frame.packed.size(), size_t(frame.columns) * rows);
+            for (uint32_t r = 0; r < rows; ++r)
+                for (uint32_t c = 0; c < frame.columns; ++c) {
+                    const bool covered = c < size.width && r < size.height;
+                    ASSERT_EQ(frame.packed[r * frame.columns + c], covered ? coordinateColour(c, r) : 0u)
+                        << "sample " << c << "," << r;
+                }
+        }
     }
 }
 
 TEST(PackImage, EmptyImageGivesABlackFrame)
 {
     Image image;
-    auto d = displayWithPalette();
-    std::memset(d->frame, 0xAB, sizeof d->frame);
-    packImage(*d, image);
-    for (uint32_t value : d->frame) ASSERT_EQ(value, 0u);
+    CellFrame frame = dirtyFrame(CellMode::Shade, 80, 50);
+    packImage(frame, image);
+    for (uint32_t value : frame.packed) ASSERT_EQ(value, 0u);
 }
 
 TEST(PackImage, ChannelsLandInRedGreenBlueOrder)
@@ -103,9 +125,9 @@ TEST(PackImage, ChannelsLandInRedGreenBlueOrder)
     Image image(80, 50);
     fillWithCoordinates(image);
     setPixel(image, 5, 7, 1.0f, 0.5f, -1.0f);
-    auto d = displayWithPalette();
-    packImage(*d, image);
-    EXPECT_EQ(d->frame[7 * 80 + 5], packColour(252, 126, 0));
+    CellFrame frame = dirtyFrame(CellMode::Shade, 80, 50);
+    packImage(frame, image);
+    EXPECT_EQ(frame.packed[7 * 80 + 5], packColour(252, 126, 0));
 }
 
 struct CellCase {
@@ -161,11 +183,12 @@ TEST(Present, WritesEveryCellInOneCall)
 {
     auto d = std::make_unique<TextDisplay>(sharedDisplay());
     d->console = reinterpret_cast<ConsoleHandle>(uintptr_t(0x1234));
-    std::memset(d->frame, 0, sizeof d->frame);
-    for (const ExpectedCell& e : presentedCells) d->frame[e.row * 80 + e.column] = e.packed;
+    CellFrame frame;
+    resizeCellFrame(frame, CellMode::Shade, false, 80, 50);
+    for (const ExpectedCell& e : presentedCells) frame.packed[e.row * 80 + e.column] = e.packed;
 
     RecordingConsole console;
-    present(*d, console);
+    present(*d, frame, console);
 
     ASSERT_EQ(console.calls.size(), 1u);
     EXPECT_EQ(console.calls[0].call, ConsoleCall::WriteCells);
@@ -186,6 +209,62 @@ TEST(Present, WritesEveryCellInOneCall)
             ASSERT_EQ(console.cellAt(column, row).character, character) << column << "," << row;
             ASSERT_EQ(console.cellAt(column, row).attributes, attributes) << column << "," << row;
         }
+}
+
+// Half cells: cell row r shows sample row 2r in its upper half and 2r + 1 in its lower.
+CellFrame halfFrame(bool directColour)
+{
+    CellFrame frame;
+    resizeCellFrame(frame, CellMode::Half, directColour, 3, 2);
+    for (uint32_t i = 0; i < frame.packed.size(); ++i) frame.packed[i] = packColour(i * 10, 255 - i, i);
+    return frame;
+}
+
+TEST(Present, HalfCellsInExactColoursStackTwoSampleRows)
+{
+    CellFrame frame = halfFrame(true);
+    RecordingConsole console;
+    present(sharedDisplay(), frame, console);
+    ASSERT_EQ(console.callSequence(), std::vector<ConsoleCall>{ConsoleCall::WriteColourCells});
+    EXPECT_EQ(console.calls[0].columns, 3);
+    EXPECT_EQ(console.calls[0].rows, 2);
+    ASSERT_EQ(console.colourCells.size(), 6u);
+    for (uint32_t row = 0; row < 2; ++row)
+        for (uint32_t column = 0; column < 3; ++column) {
+            const ColourCell& cell = console.colourCells[row * 3 + column];
+            EXPECT_EQ(cell.upper, frame.packed[(2 * row) * 3 + column]) << column << "," << row;
+            EXPECT_EQ(cell.lower, frame.packed[(2 * row + 1) * 3 + column]) << column << "," << row;
+        }
+}
+
+struct NearestCase {
+    uint32_t packed;
+    uint8_t nibble;
+};
+
+// Black ties with the intensity bit alone and goes to the lower nibble.
+const NearestCase nearestCases[] = {
+    {packColour(0, 0, 0), 0x0},       {packColour(255, 255, 255), 0xF}, {packColour(192, 192, 192), 0x7},
+    {packColour(0, 0, 128), 0x1},     {packColour(0, 250, 0), 0xA},     {packColour(130, 0, 0), 0x4},
+    {packColour(200, 200, 40), 0xE},  {packColour(60, 60, 60), 0x0},
+};
+
+TEST(Present, HalfCellsInSixteenColoursTakeTheNearestForEachHalf)
+{
+    for (const NearestCase& c : nearestCases)
+        EXPECT_EQ(nearestConsoleColour(c.packed), c.nibble) << std::hex << c.packed;
+
+    CellFrame frame;
+    resizeCellFrame(frame, CellMode::Half, false, 2, 1);
+    frame.packed = {nearestCases[1].packed, nearestCases[3].packed, nearestCases[4].packed, nearestCases[0].packed};
+    RecordingConsole console;
+    present(sharedDisplay(), frame, console);
+    ASSERT_EQ(console.callSequence(), std::vector<ConsoleCall>{ConsoleCall::WriteCells});
+    ASSERT_EQ(console.cells.size(), 2u);
+    EXPECT_EQ(console.cells[0].character, UPPER_HALF_BLOCK);
+    EXPECT_EQ(console.cells[0].attributes, 0xAF);  // white over green
+    EXPECT_EQ(console.cells[1].character, UPPER_HALF_BLOCK);
+    EXPECT_EQ(console.cells[1].attributes, 0x01);  // dark blue over black
 }
 
 const std::string titleLetters = "ABQRabqr";

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -73,7 +74,7 @@ ProgramRun runProgram(const ProgramOptions& options)
 
     ProgramRun run;
     const auto start = std::chrono::steady_clock::now();
-    bool escapeSent = false, outputOpen = true, errorsOpen = true;
+    bool escapeSent = false, resized = false, outputOpen = true, errorsOpen = true;
     int status = 0;
     bool exited = false;
     while (!exited || outputOpen || errorsOpen) {
@@ -82,12 +83,23 @@ ProgramRun runProgram(const ProgramOptions& options)
             (void)!write(outputFd, "\x1b", 1);
             escapeSent = true;
         }
+        if (!resized && options.resizeAfterSeconds >= 0 && elapsed >= options.resizeAfterSeconds) {
+            // The kernel tells the child's process group with SIGWINCH.
+            winsize size{};
+            size.ws_col = options.resizedColumns;
+            size.ws_row = options.resizedRows;
+            ioctl(outputFd, TIOCSWINSZ, &size);
+            run.outputAtResize = run.output.size();
+            resized = true;
+        }
         if (elapsed > options.timeoutSeconds && !exited)
             kill(child, SIGKILL);
         pollfd fds[2] = {{outputOpen ? outputFd : -1, POLLIN, 0}, {errorsOpen ? errorPipe[0] : -1, POLLIN, 0}};
         poll(fds, 2, 20);
-        if (fds[0].revents)
+        if (fds[0].revents) {
             appendAvailable(outputFd, run.output, outputOpen);
+            run.outputTimes.emplace_back(elapsed, run.output.size());
+        }
         if (fds[1].revents)
             appendAvailable(errorPipe[0], run.errors, errorsOpen);
         if (!exited && waitpid(child, &status, WNOHANG) == child)

@@ -11,6 +11,9 @@ struct ProgramRun {
     bool coreDumped = false;
     std::string output;      // standard output (the terminal's bytes under a pty)
     std::string errors;      // standard error
+    size_t outputAtResize = 0;  // output bytes received before the terminal was resized
+    // (seconds since the start, output bytes so far) after each read of the output.
+    std::vector<std::pair<double, size_t>> outputTimes;
 };
 
 struct ProgramOptions {
@@ -20,6 +23,9 @@ struct ProgramOptions {
     unsigned short terminalColumns = 80;
     unsigned short terminalRows = 50;
     double escapeAfterSeconds = -1;        // type Escape then (on the terminal)
+    double resizeAfterSeconds = -1;        // resize the terminal then, to the size below
+    unsigned short resizedColumns = 0;
+    unsigned short resizedRows = 0;
     double timeoutSeconds = 60;            // then SIGKILL
 };
 

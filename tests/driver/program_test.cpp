@@ -165,27 +165,6 @@ TEST(Program, EscapeEndsTheShowEarly)
     EXPECT_NE(run.output.rfind(LEAVE_ALTERNATE_SCREEN), std::string::npos);
 }
 
-TEST(Program, SmallTerminalShowsPartAndSaysSoAfterwards)
-{
-    const std::string content = temporaryPath("small-terminal.bin");
-    writeFile(content, smallContent(10, 2));
-    ProgramOptions options = withArguments({"--content", content});
-    options.onTerminal = true;
-    options.terminalColumns = 40;
-    options.terminalRows = 20;
-    options.environment = {"SDL_AUDIODRIVER=dummy"};
-    const ProgramRun run = runProgram(options);
-    std::remove(content.c_str());
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(lineCount(run.errors), 1u) << run.errors;
-    EXPECT_NE(run.errors.find("smaller than 80 x 50"), std::string::npos) << run.errors;
-    // Rows are reached by absolute cursor moves: row 20, the last, is;
-    // nothing is written to row 21 or below, or column 41 and beyond.
-    EXPECT_NE(run.output.find("\x1b[20;"), std::string::npos);
-    EXPECT_EQ(run.output.find("\x1b[21;"), std::string::npos);
-    EXPECT_EQ(run.output.find(";41H"), std::string::npos);
-}
-
 TEST(Program, SnapshotsAreTheSameBytesEveryRun)
 {
     const std::string content = temporaryPath("snap.bin");

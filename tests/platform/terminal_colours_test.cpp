@@ -10,7 +10,9 @@ namespace {
 std::string sgr(ColourMode mode, int previous, uint8_t attribute)
 {
     char out[MAX_SGR_BYTES];
-    return std::string(out, writeAttributeSgr(out, mode, previous, attribute));
+    const CellColours before = previous < 0 ? CellColours{UNKNOWN_COLOUR, UNKNOWN_COLOUR}
+                                            : attributeColours(uint32_t(previous));
+    return std::string(out, writeColourSgr(out, mode, before, attributeColours(attribute)));
 }
 
 // Console bits: blue 1, green 2, red 4, intensity 8.
@@ -112,6 +114,21 @@ TEST(TerminalColours, ChoosesModeFromOptionAndColorterm)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.option) + " / " + (c.colorTerm ? c.colorTerm : "(unset)"));
         EXPECT_EQ(chooseColourMode(c.option, c.colorTerm), c.expected);
+    }
+}
+
+TEST(ColourSgr, DirectColoursAreSentAsTheyAreAndOnlyWhenTheyChange)
+{
+    char out[MAX_SGR_BYTES];
+    const CellColours unknown = {UNKNOWN_COLOUR, UNKNOWN_COLOUR};
+    const CellColours orange = {DIRECT_COLOUR | 0xFF8000u, DIRECT_COLOUR | 0x000102u};
+    for (ColourMode mode : {ColourMode::Sixteen, ColourMode::TrueColour}) {
+        EXPECT_EQ(std::string(out, writeColourSgr(out, mode, unknown, orange)), "\x1b[38;2;255;128;0;48;2;0;1;2m");
+        EXPECT_EQ(writeColourSgr(out, mode, orange, orange), 0u);
+        const CellColours newLower = {orange.foreground, DIRECT_COLOUR | 0x000103u};
+        EXPECT_EQ(std::string(out, writeColourSgr(out, mode, orange, newLower)), "\x1b[48;2;0;1;3m");
+        const CellColours whiteOnBlue = {DIRECT_COLOUR | 0xFFFFFFu, DIRECT_COLOUR | 0x0000FFu};
+        EXPECT_LE(writeColourSgr(out, mode, unknown, whiteOnBlue), MAX_SGR_BYTES);
     }
 }
 

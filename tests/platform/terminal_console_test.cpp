@@ -1,6 +1,7 @@
 // The terminal console on a pseudo-terminal in this process: set-up, one
 // write per frame, skipped cells, clipping, resize and the way back.
 #include "platform/terminal_console.h"
+#include "platform/terminal_query.h"
 #include "platform/terminal_restore.h"
 
 #include "pty_support.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <sys/ioctl.h>
 #include <random>
 #include <string>
 #include <termios.h>
@@ -87,7 +90,6 @@ TEST(TerminalConsole, SetsUpWritesEachFrameOnceAndHandsTheTerminalBack)
         EXPECT_EQ(console.lastFrameWriteCalls(), 1);
         console.writeCells(nullptr, picture.data(), COLUMNS, ROWS);
         EXPECT_EQ(console.lastFrameBytes(), 0u);
-        EXPECT_FALSE(console.wasTooSmall());
         restore = restoreBytes();
         console.restore();
         console.writeCells(nullptr, makePicture(8).data(), COLUMNS, ROWS);  // must write nothing
@@ -122,7 +124,6 @@ TEST(TerminalConsole, SmallTerminalShowsTheTopLeftUntilItGrows)
     TerminalConsole console(ColourMode::Sixteen, pty.slave, pty.slave);
     setUp(console);
     console.writeCells(nullptr, picture.data(), COLUMNS, ROWS);
-    EXPECT_TRUE(console.wasTooSmall());
     const size_t smallFrame = console.lastFrameBytes();
 
     pty.resize(COLUMNS, ROWS);
@@ -143,7 +144,138 @@ TEST(TerminalConsole, SmallTerminalShowsTheTopLeftUntilItGrows)
     TerminalModel grown = makeTerminalModel(COLUMNS, ROWS);
     applyBytes(grown, output);
     expectScreen(grown, picture, ColourMode::Sixteen);
-    EXPECT_TRUE(console.wasTooSmall()) << "the hint must survive the resize";
+}
+
+TEST(TerminalConsole, LargerTerminalShowsThePictureInItsMiddle)
+{
+    PtyPair pty(101, 61);
+    PtyReader reader(pty.master);
+    const std::vector<ConsoleCell> picture = makePicture(10);
+    TerminalConsole console(ColourMode::Sixteen, pty.slave, pty.slave);
+    setUp(console);
+    console.writeCells(nullptr, picture.data(), COLUMNS, ROWS);
+    console.restore();
+    const std::string output = reader.waitForSuffix("\x1b[0m");
+
+    TerminalModel model = makeTerminalModel(101, 61);
+    applyBytes(model, output);
+    ASSERT_TRUE(model.errors.empty()) << model.errors.front();
+    // (101 - 80) / 2 = 10 columns and (61 - 50) / 2 = 5 rows of margin.
+    for (int r = 0; r < 61; ++r)
+        for (int c = 0; c < 101; ++c) {
+            const bool inside = c >= 10 && c < 90 && r >= 5 && r < 55;
+            const ConsoleCell& shown = model.cells[r * 101 + c];
+            if (!inside) {
+                ASSERT_EQ(shown.attributes, MODEL_BLANK_ATTRIBUTE) << c << "," << r;
+                continue;
+            }
+            const ConsoleCell& expected = picture[(r - 5) * COLUMNS + (c - 10)];
+            ASSERT_EQ(shown.character, expected.character) << c << "," << r;
+            ASSERT_EQ(shown.attributes, expected.attributes) << c << "," << r;
+        }
+}
+
+TEST(TerminalConsole, HalfCellsAreUpperHalfBlocksInTheirOwnColours)
+{
+    PtyPair pty(COLUMNS, ROWS);
+    PtyReader reader(pty.master);
+    std::vector<ColourCell> picture(COLUMNS * ROWS);
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = {uint32_t(i * 2654435761u) & 0xFFFFFFu, uint32_t(i * 40503u + 7) & 0xFFFFFFu};
+    TerminalConsole console(ColourMode::TrueColour, pty.slave, pty.slave);
+    setUp(console);
+    EXPECT_TRUE(console.showsDirectColour());
+    console.writeColourCells(nullptr, picture.data(), COLUMNS, ROWS);
+    console.restore();
+    const std::string output = reader.waitForSuffix("\x1b[0m");
+
+    TerminalModel model = makeTerminalModel(COLUMNS, ROWS);
+    model.directColoursAllowed = true;
+    applyBytes(model, output);
+    ASSERT_TRUE(model.errors.empty()) << model.errors.front();
+    for (size_t i = 0; i < picture.size(); ++i) {
+        ASSERT_EQ(model.cells[i].character, UPPER_HALF_BLOCK) << i;
+        ASSERT_EQ(model.cellRgb[i].foreground, picture[i].upper) << i;
+        ASSERT_EQ(model.cellRgb[i].background, picture[i].lower) << i;
+    }
+}
+
+TEST(TerminalConsole, ScreenSizeFollowsTheTerminalWithItsCellPixels)
+{
+    PtyPair pty(100, 40);
+    PtyReader reader(pty.master);
+    winsize size{40, 100, 900, 720};  // cells of 9 x 18 pixels
+    ioctl(pty.master, TIOCSWINSZ, &size);
+    TerminalConsole console(ColourMode::Sixteen, pty.slave, pty.slave);
+    setUp(console);
+    ScreenSize screen = console.screenSize();
+    EXPECT_EQ(screen.columns, 100);
+    EXPECT_EQ(screen.rows, 40);
+    EXPECT_EQ(screen.cellWidth, 9);
+    EXPECT_EQ(screen.cellHeight, 18);
+    console.writeCells(nullptr, makePicture(11).data(), COLUMNS, ROWS);
+
+    size = {24, 80, 0, 0};
+    ioctl(pty.master, TIOCSWINSZ, &size);
+    EXPECT_EQ(console.screenSize().columns, 100) << "asked anew only after the resize notice";
+    raise(SIGWINCH);
+    screen = console.screenSize();
+    EXPECT_EQ(screen.columns, 80);
+    EXPECT_EQ(screen.rows, 24);
+    console.restore();
+}
+
+// A terminal that leaves the pixel size out of its window size but answers
+// CSI 16 t; a key typed before the answer reaches the keyboard reader.
+TEST(TerminalConsole, CellSizeFromTheTerminalsAnswer)
+{
+    PtyPair pty(COLUMNS, ROWS);
+    PtyReader reader(pty.master);
+    std::thread terminal([&] {
+        reader.waitForSuffix("\x1b[16t\x1b[c");
+        const char answer[] = "q\x1b[6;20;10t\x1b[?62;22c";
+        EXPECT_EQ(write(pty.master, answer, sizeof answer - 1), ssize_t(sizeof answer - 1));
+    });
+    TerminalConsole console(ColourMode::Sixteen, pty.slave, pty.slave);
+    console.createScreenBuffer();
+    terminal.join();
+    const ScreenSize screen = console.screenSize();
+    EXPECT_EQ(screen.cellWidth, 10);
+    EXPECT_EQ(screen.cellHeight, 20);
+    uint8_t kept[8];
+    ASSERT_EQ(takeKeptKeyboardBytes(kept, sizeof kept), 1u);
+    EXPECT_EQ(kept[0], 'q');
+    console.restore();
+}
+
+struct AnswerCase {
+    const char* bytes;
+    int cellWidth, cellHeight;
+    bool deviceAttributes;
+    const char* other;
+};
+
+const AnswerCase answerCases[] = {
+    {"\x1b[6;16;8t\x1b[?1;2c", 8, 16, true, ""},
+    {"\x1b[?64;1;9c", 0, 0, true, ""},                  // no cell size, only the attributes
+    {"a\x1b[A\x1b\x1b[6;17;9t" "b", 9, 17, false, "a\x1b[A\x1b" "b"},  // keys around the answer
+    {"\x1b[4;600;800t\x1b[?6c", 0, 0, true, "\x1b[4;600;800t"},  // a window size in pixels is no cell size
+    {"\x1b[6;0;8t", 0, 0, false, "\x1b[6;0;8t"},
+    {"\x1b[6;16", 0, 0, false, "\x1b[6;16"},  // cut short
+};
+
+TEST(TerminalAnswers, CellSizeAndDeviceAttributesAmongKeys)
+{
+    for (const AnswerCase& c : answerCases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        std::string other;
+        const TerminalAnswers answers =
+            parseTerminalAnswers(reinterpret_cast<const uint8_t*>(c.bytes), std::strlen(c.bytes), other);
+        EXPECT_EQ(answers.cellWidth, c.cellWidth);
+        EXPECT_EQ(answers.cellHeight, c.cellHeight);
+        EXPECT_EQ(answers.deviceAttributes, c.deviceAttributes);
+        EXPECT_EQ(other, c.other);
+    }
 }
 
 TEST(TerminalConsole, TitleCannotCarryControlCharacters)

@@ -72,7 +72,7 @@ protected:
 TEST_P(FrameEncoding, FullFrameShowsEveryCellWithOneSgrPerAttributeChange)
 {
     const std::vector<ConsoleCell> picture = makePicture(1);
-    encodeFrame(encoder, picture.data(), COLUMNS, ROWS, COLUMNS, ROWS);
+    encodeFrame(encoder, picture.data(), COLUMNS, ROWS, {COLUMNS, ROWS, 0, 0});
     TerminalModel model = makeTerminalModel(COLUMNS, ROWS);
     applyBytes(model, encoded(encoder));
     expectShows(model, picture, COLUMNS, ROWS, GetParam());
@@ -88,11 +88,11 @@ TEST_P(FrameEncoding, FullFrameShowsEveryCellWithOneSgrPerAttributeChange)
 TEST_P(FrameEncoding, UnchangedCellsAreSkipped)
 {
     const std::vector<ConsoleCell> first = makePicture(1);
-    encodeFrame(encoder, first.data(), COLUMNS, ROWS, COLUMNS, ROWS);
+    encodeFrame(encoder, first.data(), COLUMNS, ROWS, {COLUMNS, ROWS, 0, 0});
     TerminalModel model = makeTerminalModel(COLUMNS, ROWS);
     applyBytes(model, encoded(encoder));
 
-    EXPECT_EQ(encodeFrame(encoder, first.data(), COLUMNS, ROWS, COLUMNS, ROWS), 0u);
+    EXPECT_EQ(encodeFrame(encoder, first.data(), COLUMNS, ROWS, {COLUMNS, ROWS, 0, 0}), 0u);
 
     // A few cells change, among them the first and last of a row and both
     // ends of the screen.
@@ -103,7 +103,7 @@ TEST_P(FrameEncoding, UnchangedCellsAreSkipped)
                          static_cast<uint16_t>((second[index].attributes + 0x11) & 0xFF)};
     // Same character, new attribute: still a change.
     second[1234].attributes = static_cast<uint16_t>((second[1234].attributes + 1) & 0xFF);
-    const size_t length = encodeFrame(encoder, second.data(), COLUMNS, ROWS, COLUMNS, ROWS);
+    const size_t length = encodeFrame(encoder, second.data(), COLUMNS, ROWS, {COLUMNS, ROWS, 0, 0});
     applyBytes(model, encoded(encoder));
     expectShows(model, second, COLUMNS, ROWS, GetParam());
 
@@ -115,9 +115,9 @@ TEST_P(FrameEncoding, UnchangedCellsAreSkipped)
 TEST_P(FrameEncoding, RedrawAllRewritesUnchangedCells)
 {
     const std::vector<ConsoleCell> picture = makePicture(2);
-    const size_t full = encodeFrame(encoder, picture.data(), COLUMNS, ROWS, COLUMNS, ROWS);
+    const size_t full = encodeFrame(encoder, picture.data(), COLUMNS, ROWS, {COLUMNS, ROWS, 0, 0});
     encoder.redrawAll = true;
-    EXPECT_EQ(encodeFrame(encoder, picture.data(), COLUMNS, ROWS, COLUMNS, ROWS), full);
+    EXPECT_EQ(encodeFrame(encoder, picture.data(), COLUMNS, ROWS, {COLUMNS, ROWS, 0, 0}), full);
     TerminalModel model = makeTerminalModel(COLUMNS, ROWS);
     model.cells.assign(model.cells.size(), ConsoleCell{'x', 0x12});  // stale content
     applyBytes(model, encoded(encoder));
@@ -134,7 +134,7 @@ TEST_P(FrameEncoding, ClipsToTheTopLeftOfASmallTerminal)
         FrameEncoder clipped;
         clipped.colourMode = GetParam();
         const std::vector<ConsoleCell> picture = makePicture(3);
-        encodeFrame(clipped, picture.data(), COLUMNS, ROWS, size.columns, size.rows);
+        encodeFrame(clipped, picture.data(), COLUMNS, ROWS, {size.columns, size.rows, 0, 0});
         // The model rejects any glyph outside its size and any line feed.
         TerminalModel model = makeTerminalModel(size.columns, size.rows);
         applyBytes(model, encoded(clipped));

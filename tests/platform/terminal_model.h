@@ -20,10 +20,15 @@ struct TerminalModel {
     int cursorRow = 0;
     int cursorColumn = 0;
     bool pastLastColumn = false;  // a glyph was written in the last column
-    int foreground = -1;  // console nibble, -1 = default colour
+    int foreground = -1;  // console nibble, -1 = default colour, DIRECT_MODEL_COLOUR for a 24-bit one
     int background = -1;
     std::vector<std::string> errors;
+    bool directColoursAllowed = false;  // 24-bit colours outside the console palette are no error
+    CellColours rgb = {0, 0};           // the colours in force as 24-bit colours
+    std::vector<CellColours> cellRgb;   // per cell: its colours as 24-bit colours
 };
+
+constexpr int DIRECT_MODEL_COLOUR = 0x100;
 
 // Marks cells that were cleared but never written.
 constexpr uint16_t MODEL_BLANK_ATTRIBUTE = 0xFFFF;
@@ -34,6 +39,7 @@ inline TerminalModel makeTerminalModel(int columns, int rows)
     model.columns = columns;
     model.rows = rows;
     model.cells.assign(static_cast<size_t>(columns) * rows, ConsoleCell{' ', MODEL_BLANK_ATTRIBUTE});
+    model.cellRgb.assign(static_cast<size_t>(columns) * rows, CellColours{0, 0});
     return model;
 }
 
@@ -80,10 +86,14 @@ inline void applySgr(TerminalModel& model, const std::vector<int>& p)
         } else if (v >= 100 && v <= 107) {
             model.background = nibbleForAnsi(v - 100, true);
         } else if ((v == 38 || v == 48) && i + 4 < p.size() && p[i + 1] == 2) {
-            const int nibble = nibbleForRgb(p[i + 2], p[i + 3], p[i + 4]);
-            if (nibble < 0)
+            int nibble = nibbleForRgb(p[i + 2], p[i + 3], p[i + 4]);
+            if (nibble < 0 && model.directColoursAllowed)
+                nibble = DIRECT_MODEL_COLOUR;
+            else if (nibble < 0)
                 model.errors.push_back("colour outside the console palette");
             (v == 38 ? model.foreground : model.background) = nibble;
+            (v == 38 ? model.rgb.foreground : model.rgb.background) =
+                static_cast<uint32_t>((p[i + 2] << 16) | (p[i + 3] << 8) | p[i + 4]);
             i += 4;
         } else {
             model.errors.push_back("unknown SGR parameter " + std::to_string(v));
@@ -101,7 +111,9 @@ inline void putGlyph(TerminalModel& model, uint8_t character)
     const uint16_t attribute = (model.foreground < 0 || model.background < 0)
                                    ? MODEL_BLANK_ATTRIBUTE
                                    : static_cast<uint16_t>(model.foreground | (model.background << 4));
-    model.cells[static_cast<size_t>(model.cursorRow) * model.columns + model.cursorColumn] = {character, attribute};
+    const size_t index = static_cast<size_t>(model.cursorRow) * model.columns + model.cursorColumn;
+    model.cells[index] = {character, attribute};
+    model.cellRgb[index] = model.rgb;
     if (model.cursorColumn + 1 == model.columns)
         model.pastLastColumn = true;  // autowrap is off: the cursor stays
     else
@@ -145,6 +157,8 @@ inline void applyControlSequence(TerminalModel& model, std::string_view paramete
         break;
     case 't':
         break;  // window operations
+    case 'c':
+        break;  // the question for the device attributes
     default:
         model.errors.push_back(std::string("unknown control sequence ") + final);
     }
@@ -175,6 +189,10 @@ inline void applyBytes(TerminalModel& model, std::string_view bytes)
         } else if (byte == 0xE2 && i + 2 < bytes.size() && static_cast<uint8_t>(bytes[i + 1]) == 0x96 &&
                    static_cast<uint8_t>(bytes[i + 2]) >= 0x91 && static_cast<uint8_t>(bytes[i + 2]) <= 0x93) {
             putGlyph(model, static_cast<uint8_t>(0xB0 + static_cast<uint8_t>(bytes[i + 2]) - 0x91));
+            i += 3;
+        } else if (byte == 0xE2 && i + 2 < bytes.size() && static_cast<uint8_t>(bytes[i + 1]) == 0x96 &&
+                   static_cast<uint8_t>(bytes[i + 2]) == 0x80) {
+            putGlyph(model, UPPER_HALF_BLOCK);
             i += 3;
         } else if (byte >= 0x20 && byte < 0x7F) {
             putGlyph(model, byte);
