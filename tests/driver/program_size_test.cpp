@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -202,6 +203,30 @@ TEST(ProgramSize, HalfCellsAreUpperHalfBlocksInTrueColour)
     EXPECT_EQ(halfBlocks, model.cells.size());
     EXPECT_GT(distinctHalves, 0u) << "every cell shows one colour: the two samples are not stacked";
     EXPECT_NE(run.output.find("\x1b[38;2;"), std::string::npos);
+}
+
+// The PNG header's width and height.
+std::pair<uint32_t, uint32_t> pngSize(const std::vector<uint8_t>& png)
+{
+    if (png.size() < 24)
+        return {0, 0};
+    auto at = [&](size_t i) { return uint32_t(png[i]) << 24 | uint32_t(png[i + 1]) << 16 | png[i + 2] << 8 | png[i + 3]; };
+    return {at(16), at(20)};
+}
+
+TEST(ProgramSize, SnapshotsAtOtherSizesIntoADirectoryThatDidNotExist)
+{
+    const ShowFile show(20);
+    const std::string parent = temporaryPath("shots");
+    const std::string dir = parent + "/new/deeper";
+    const ProgramRun run =
+        runProgram(withArguments({"--content", show.path, "--snapshot", "1", "--out", dir, "--size", "100x30",
+                                  "--cells", "half"}));
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    // 100 x 30 cells of 8 x 16 pixels; the render's 100 x 60 samples of 8 x 8.
+    EXPECT_EQ(pngSize(readFile(dir + "/snapshot-1.png")), std::make_pair(800u, 480u));
+    EXPECT_EQ(pngSize(readFile(dir + "/render-1.png")), std::make_pair(800u, 480u));
+    std::filesystem::remove_all(parent);
 }
 
 // tmux answers the size and keeps its own screen: what it shows is the test.

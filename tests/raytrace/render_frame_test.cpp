@@ -111,6 +111,36 @@ TEST_F(RenderFrameTest, EachPixelLooksAlongItsOwnDirection)
     }
 }
 
+// Any size: the tiles at the right and bottom edges are partial, and the view
+// is widened by the aspect while the vertical half-extent stays h.
+TEST_F(RenderFrameTest, OtherSizesLookThroughTheirOwnPixelsWithPartialTiles)
+{
+    const uint32_t width = 23, height = 13;
+    const float aspect = 1.7f;
+    setRenderSize(scene, width, height);
+    scene.viewAspect = aspect;
+    const struct {
+        uint32_t x, y;
+    } cases[] = {{0, 12}, {22, 0}, {21, 1}, {12, 6}, {9, 3}};
+    for (const auto& c : cases) {
+        const uint32_t sampleRow = height - 1 - c.y;
+        const float sx = (float(c.x) * (1.0f / float(width)) * 2.0f - 1.0f) * (h * aspect);
+        const float sy = (float(sampleRow) * (1.0f / float(height)) * 2.0f - 1.0f) * h;
+        placeTriangle(triangleAround(5 * sx, 5 * sy, 5, 0.005f, &scene.materials[0]), planeZ(5), true);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) setPixel(x, y, sentinelColour(x, y), SENTINEL_DEPTH);
+        renderFrame(scene, camera);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                ASSERT_EQ(untouched(x, y), !(x == c.x && y == c.y)) << "pixel " << x << "," << y;
+        EXPECT_EQ(scene.renderImage->pixel(c.x, c.y)[3], 5.0f);
+    }
+    placeWall(5, false);
+    renderFrame(scene, camera);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) ASSERT_EQ(scene.renderImage->pixel(x, y)[3], 5.0f) << x << "," << y;
+}
+
 TEST_F(RenderFrameTest, WallAtDepthFiveWritesFiveThroughEveryPixel)
 {
     placeWall(5, false);
