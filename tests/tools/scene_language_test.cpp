@@ -130,7 +130,7 @@ TEST(SceneLanguage, BadLinesAreRefusedNamingLineObjectAndLimit)
 {
     const BadLine cases[] = {
         {"sphere plain at 0,0,0", "scene.txt:13: sphere: missing 'radius'"},
-        {"box plain at 0,0 size 1,1,1", "scene.txt:13: at: '0,0' needs 3 comma-separated numbers"},
+        {"box plain at 0,0 size 1,1,1", "scene.txt:13: box: at '0,0': 3 numbers joined by commas"},
         {"box plain size 1,1,1 colour 3", "scene.txt:13: box: unknown option 'colour'"},
         {"box glass size 1,1,1", "scene.txt:13: box: no material 'glass' defined before"},
         {"box plain size 1,0,1", "size: every extent must be above 0"},

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/authoring/show_checks.h"
 #include "tools/authoring/source_text.h"
 
 namespace {
@@ -96,12 +97,19 @@ CompiledShow compileShow(const ShowSource& source)
             message += " (" + show.scene.meshSources[index] + ")";
         throw AuthoringError(source.sceneFile + ": " + message);
     }
+    const size_t songAt = show.blob.size();
     try {
         writeSong(show.blob, show.song.records);
     } catch (const std::invalid_argument& error) {
         throw AuthoringError(source.scoreFile + ": " + error.what());
     }
     show.blob.push_back(0);
+    show.warnings = show.scene.warnings;
+    show.warnings.insert(show.warnings.end(), show.song.warnings.begin(), show.song.warnings.end());
+    for (const std::vector<std::string>& more :
+         {lightWarnings(show.scene), timingWarnings(show.scene, show.song, source.scoreFile)})
+        show.warnings.insert(show.warnings.end(), more.begin(), more.end());
+    show.mixPeak = checkMix(show.blob, songAt, show.song, source.scoreFile, show.warnings);
     return show;
 }
 
@@ -117,14 +125,14 @@ std::string describeShow(const CompiledShow& show)
     text << show.blob.size() << " bytes\n"
          << scene.textures.size() << " textures, " << scene.materials.size() << " materials (" << glowing
          << " glowing, " << textured << " textured), " << scene.meshes.size() << " meshes, " << triangleCount(scene)
-         << " triangles, " << scene.lights.size() << " lights\npaths:";
-    for (const PathSpec& path : scene.paths) {
-        uint32_t end = 0;
-        for (uint8_t step : path.steps)
-            end += step;
-        text << " " << path.positions.size() << " keys to " << end * 240 << ";";
+         << " triangles, " << scene.lights.size() << " lights\n";
+    const double barUnits = show.scene.stepsPerBar * 240.0;
+    for (size_t p = 0; p < scene.paths.size(); ++p) {
+        const uint32_t end = pathEnd(scene.paths[p]);
+        text << "path " << show.scene.pathNames[p] << (p == 0 ? " (the eye: the show's length)" : "") << ": "
+             << scene.paths[p].positions.size() << " keys to " << end << ", " << end / barUnits << " bars, "
+             << end / PATH_UNITS_PER_MS / 1000.0 << " s\n";
     }
-    text << "\n";
     const SongSpec& song = show.song.records;
     for (size_t t = 0; t < song.tracks.size(); ++t) {
         const TrackSpec& track = song.tracks[t];
@@ -135,5 +143,6 @@ std::string describeShow(const CompiledShow& show)
              << track.notes.size() << " notes, " << show.song.barCounts[t] << " bars, " << ms / 1000.0
              << " s with its last release\n";
     }
+    text << "mix peak " << show.mixPeak << " of " << SAMPLE_LIMIT << "\n";
     return text.str();
 }

@@ -1,0 +1,140 @@
+// Lights, lengths and loudness of the compiled show.
+#include "tools/authoring/show_checks.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "content/content_reader.h"
+#include "music/song_loader.h"
+#include "music/synthesiser.h"
+#include "tools/authoring/mix_check.h"
+#include "tools/authoring/source_text.h"
+
+namespace {
+
+// Where a path stands at a time, straight from key to key.
+Vec3 pathAt(const PathSpec& path, uint32_t time)
+{
+    uint32_t start = 0;
+    for (size_t k = 0; k + 1 < path.positions.size(); ++k) {
+        const uint32_t end = start + path.steps[k] * 240u;
+        if (time < end)
+            return path.positions[k] +
+                   (path.positions[k + 1] - path.positions[k]) * (float(time - start) / float(end - start));
+        start = end;
+    }
+    return path.positions.back();
+}
+
+std::string seconds(double ms)
+{
+    std::ostringstream text;
+    text << std::round(ms / 10) / 100 << " s";
+    return text.str();
+}
+
+std::string trackList(const CompiledSong& song, const std::vector<int32_t>& tracks)
+{
+    std::string list;
+    for (int32_t t : tracks)
+        list += (list.empty() ? "'" : ", '") + song.trackNames[size_t(t)] + "'";
+    return list.empty() ? "no track" : "tracks " + list;
+}
+
+}  // namespace
+
+uint32_t pathEnd(const PathSpec& path)
+{
+    uint32_t end = 0;
+    for (uint8_t step : path.steps)
+        end += step * 240u;
+    return end;
+}
+
+std::vector<std::string> lightWarnings(const CompiledScene& scene)
+{
+    std::vector<std::string> warnings;
+    const SceneSpec& records = scene.records;
+    const PathSpec& eye = records.paths[0];
+    const uint32_t end = pathEnd(eye);
+    for (size_t i = 0; i < records.lights.size(); ++i) {
+        const LightSpec& light = records.lights[i];
+        for (uint32_t time = 0; time <= end; time += 240) {
+            const Vec3 at = light.pathIndex == LIGHT_STANDS_STILL ? light.position
+                                                                  : pathAt(records.paths[light.pathIndex], time);
+            const Vec3 gap = pathAt(eye, time) - at;
+            const double distance = std::sqrt(double(dot(gap, gap)));
+            if (distance < LIGHT_CLEARANCE) {
+                std::ostringstream text;
+                text << scene.lightSources[i] << ": " << std::round(distance * 10) / 10
+                     << " units from the camera's eye at bar " << double(time) / (scene.stepsPerBar * 240) << " ("
+                     << seconds(time / PATH_UNITS_PER_MS) << "); keep lights " << LIGHT_CLEARANCE
+                     << " units or more away, or their glow fills the screen";
+                warnings.push_back(text.str());
+                break;
+            }
+        }
+    }
+    return warnings;
+}
+
+std::vector<std::string> timingWarnings(const CompiledScene& scene, const CompiledSong& song,
+                                        const std::string& scoreFile)
+{
+    std::vector<std::string> warnings;
+    const double barUnits = scene.stepsPerBar * 240.0;
+    const double barMs = barUnits / PATH_UNITS_PER_MS;
+    const double wholeMs = song.records.wholeNote;
+    if (std::fabs(wholeMs - barMs) > 0.5) {
+        std::ostringstream text;
+        text << scoreFile << ": a whole note of " << wholeMs << " ms, but a bar of the scene lasts " << barMs
+             << " ms (bar " << barUnits << "): the picture's cuts fall off the music's bar lines";
+        warnings.push_back(text.str());
+    }
+    uint32_t musicBars = 0;
+    for (uint32_t bars : song.barCounts)
+        musicBars = std::max(musicBars, bars);
+    const double musicMs = musicBars * wholeMs;
+    const double flightUnits = pathEnd(scene.records.paths[0]);
+    const double flightMs = flightUnits / PATH_UNITS_PER_MS;
+    // The show plays on through its fade-out: music may ring out until then.
+    const double bar = std::max(wholeMs, barMs);
+    const char* problem = musicMs < flightMs - bar                        ? "its last bars are silent"
+                          : musicMs > flightMs + FADE_OUT_MS + bar ? "the show's end cuts it off"
+                                                                          : nullptr;
+    if (problem) {
+        std::ostringstream text;
+        text << scoreFile << ": the music lasts " << musicBars << " bars (" << seconds(musicMs)
+             << "), the camera's flight " << flightUnits / barUnits << " bars (" << seconds(flightMs)
+             << ") and a 2 s fade-out: the flight sets the show's length and " << problem;
+        warnings.push_back(text.str());
+    }
+    return warnings;
+}
+
+int32_t checkMix(const std::vector<uint8_t>& blob, size_t songAt, const CompiledSong& compiled,
+                 const std::string& scoreFile, std::vector<std::string>& warnings)
+{
+    Song song;
+    ContentReader reader(blob.data(), uint32_t(blob.size()));
+    reader.cursor = uint32_t(songAt);
+    loadSong(reader, song);
+    measureSong(song);
+    if (song.lengthMs > LONGEST_SONG_MS)
+        throw AuthoringError(scoreFile + ": the music lasts " + seconds(song.lengthMs) + ", at most " +
+                             seconds(LONGEST_SONG_MS) + " can be checked");
+    const MixPeak peak = findMixPeak(song, unwrappedMix(song));
+    if (peak.level < HEADROOM_LEVEL)
+        return peak.level;
+    const double ms = peak.frame / double(44.1);
+    std::ostringstream where;
+    where << "bar " << uint32_t(ms / compiled.records.wholeNote) + 1 << " (" << seconds(ms) << "), where "
+          << trackList(compiled, peak.tracks) << " sound";
+    if (peak.level >= SAMPLE_LIMIT)
+        throw AuthoringError(scoreFile + ": the mix reaches " + std::to_string(peak.level) + " in " + where.str() +
+                             "; 16-bit samples hold -" + std::to_string(SAMPLE_LIMIT) + " to " +
+                             std::to_string(SAMPLE_LIMIT) + " and it would wrap around: lower the amplitudes");
+    warnings.push_back(scoreFile + ": the mix peaks at " + std::to_string(peak.level) + " in " + where.str() +
+                       "; above " + std::to_string(HEADROOM_LEVEL) + " little headroom is left");
+    return peak.level;
+}
