@@ -61,18 +61,23 @@ void readNamed(const SourceLine& line, Read read)
     }
 }
 
-// A shape has no name: its messages start with its kind, "scene.txt:12: sphere: ...".
+// Messages name what they concern, outermost first: "scene.txt:12: sphere: ..."
+// for a shape, "scene.txt:14: path 'eye': key: ..." for a line of a path.
 template <typename Read>
-void readShape(const SourceLine& line, Read read)
+void readWithin(const SourceLine& line, const std::vector<std::string>& names, Read read)
 {
     try {
         read();
     } catch (const AuthoringError& error) {
         const std::string message = error.what();
         const std::string place = where(line) + ": ";
-        if (message.rfind(place, 0) != 0 || message.rfind(place + line.tokens[0] + ":", 0) == 0)
+        if (message.rfind(place, 0) != 0)
             throw;
-        throw AuthoringError(place + line.tokens[0] + ": " + message.substr(place.size()));
+        std::string rest = message.substr(place.size());
+        for (auto name = names.rbegin(); name != names.rend(); ++name)
+            if (rest.rfind(*name + ":", 0) != 0)
+                rest = *name + ": " + rest;
+        throw AuthoringError(place + rest);
     }
 }
 
@@ -98,7 +103,7 @@ void SceneCompiler::statement(const SourceLine& line)
     if (block == Block::Grid && (word == "colour" || word == "row"))
         return gridLine(line);
     if (block == Block::Path && (word == "key" || word == "arc"))
-        return pathLine(line);
+        return readWithin(line, {"path '" + paths.back().name + "'", word}, [&] { pathLine(line); });
     closeBlock();
     if (word == "bar") {
         if (line.tokens.size() != 2)
@@ -122,10 +127,10 @@ void SceneCompiler::statement(const SourceLine& line)
     } else if (word == "path") {
         readNamed(line, [&] { path(line); });
     } else if (word == "floor" || word == "ceiling" || word == "wall") {
-        readShape(line, [&] { panel(line); });
+        readWithin(line, {word}, [&] { panel(line); });
     } else if (word == "box" || word == "steps" || word == "pyramid" || word == "pillar" || word == "ring" ||
                word == "sphere" || word == "arch" || word == "vault") {
-        readShape(line, [&] { object(line); });
+        readWithin(line, {word}, [&] { object(line); });
     } else {
         const std::string hint = block == Block::None && (word == "key" || word == "arc" || word == "row")
                                      ? " outside a path or grid texture"
@@ -339,8 +344,8 @@ void SceneCompiler::pathLine(const SourceLine& line)
                 return;
         }
         if (!path.points.empty() && time <= path.points.back().time)
-            failAt(line, line.tokens[0] + ": bar " + std::to_string(bar) + " is not after the previous key (bar " +
-                             std::to_string(path.points.back().time / result.stepsPerBar) + ")");
+            failAt(line, line.tokens[0] + ": bar " + numberText(bar) + " is not after the previous key (bar " +
+                             numberText(path.points.back().time / result.stepsPerBar) + ")");
         path.points.push_back({time, position * worldScale});
     };
     if (line.tokens[0] == "key") {

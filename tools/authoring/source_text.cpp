@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace {
-
 std::string numberText(double value)
 {
     std::ostringstream text;
     text << value;
     return text.str();
 }
+
+namespace {
 
 // The form a list of numbers is written in, for messages.
 std::string listForm(size_t count)

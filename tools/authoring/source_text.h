@@ -33,6 +33,8 @@ std::string where(const SourceLine& line);
 // and no sampling loop runs away.
 inline constexpr double LENGTH_LIMIT = 10000;
 
+// A number as short as it prints: "2", "0.5", "1e+12".
+std::string numberText(double value);
 // "0-15", or "-10000 to 10000" when the range reaches below 0.
 std::string rangeText(double low, double high);
 
