@@ -19,9 +19,11 @@ struct SnapshotRequest {
 };
 
 // Writes snapshot-<seconds>.png (the cells as the terminal shows them) and
-// render-<seconds>.png (the raw render, scaled up) for every requested time.
-// Returns the file names written; throws std::runtime_error on a time the
-// show does not reach or a file that cannot be written.
+// render-<seconds>.png (the raw render, scaled up) for every requested time:
+// the first picture shown at or after it, the fade-out's pictures included
+// (their render is the last one). <seconds> is the time as written, "10.01".
+// Returns the file names written; throws std::runtime_error on a time after
+// the show's last picture or a file that cannot be written.
 std::vector<std::string> runSnapshots(Scene& scene, Song& song, TextDisplay& display,
                                       ShowPlatform& floatingPointMode, const SnapshotRequest& request);
 
