@@ -33,12 +33,13 @@ std::string seconds(double ms)
     return text.str();
 }
 
-std::string trackList(const CompiledSong& song, const std::vector<int32_t>& tracks)
+// "track 'bass' sounds", "tracks 'bass', 'lead' sound".
+std::string tracksSounding(const CompiledSong& song, const std::vector<int32_t>& tracks)
 {
     std::string list;
     for (int32_t t : tracks)
         list += (list.empty() ? "'" : ", '") + song.trackNames[size_t(t)] + "'";
-    return list.empty() ? "no track" : "tracks " + list;
+    return tracks.size() == 1 ? "track " + list + " sounds" : "tracks " + list + " sound";
 }
 
 }  // namespace
@@ -129,7 +130,7 @@ int32_t checkMix(const std::vector<uint8_t>& blob, size_t songAt, const Compiled
     const double ms = peak.frame / double(44.1);
     std::ostringstream where;
     where << "bar " << uint32_t(ms / compiled.records.wholeNote) + 1 << " (" << seconds(ms) << "), where "
-          << trackList(compiled, peak.tracks) << " sound";
+          << tracksSounding(compiled, peak.tracks);
     if (peak.level >= SAMPLE_LIMIT)
         throw AuthoringError(scoreFile + ": the mix reaches " + std::to_string(peak.level) + " in " + where.str() +
                              "; 16-bit samples hold -" + std::to_string(SAMPLE_LIMIT) + " to " +
