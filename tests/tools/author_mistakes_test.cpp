@@ -49,6 +49,8 @@ TEST(AuthorMistakes, SceneMistakesAreRefusedNamingWhereWhatAndTheRange)
         {"", "box plain size 1,1,1 count 5000", "scene.txt:13: box: count 5000 outside 1-1000"},
         {"", "light l colour 20,1,1 at 0,1,0", "scene.txt:13: light 'l': colour '20,1,1': 20 outside -16 to 16"},
         {"", "light l colour 1,1,1 at 0,1e5,0", "scene.txt:13: light 'l': at '0,1e5,0': 100000 outside -10000 to 10000"},
+        {"", "sphere plain radius 5 segments 64,64 count 20 step 0,0,20",
+         "scene.txt:13: sphere: the scene would hold more than 100000 triangles"},
     };
     for (const Mistake& c : cases) {
         const std::string message = sceneError(c.before + minimalScene() + c.after + "\n");
@@ -68,6 +70,16 @@ TEST(AuthorMistakes, ScoreMistakesAreRefusedNamingWhereWhatAndTheRange)
         {"", "partial 1e30 amplitude 3", "score.txt:6: track 'lead': partial: multiple 1e30 outside 0-100"},
         {"", "partial 1 amplitude 300", "score.txt:6: track 'lead': partial: amplitude 300 outside 0-255"},
         {"", nineTracks.c_str(), "score.txt:20: track 't7': a score holds 1-8 tracks"},
+        {"", "notes [ [ [ [ c1/16 ]*999 ]*999 ]*999 ]*999",
+         "score.txt:6: track 'lead': its repeats and patterns expand to more than a track can hold"},
+        // Ten patterns each of the next, six deep, all empty in the end.
+        {"pattern f\nnotes\npattern e\nnotes @f @f @f @f @f @f @f @f @f @f\n"
+         "pattern d\nnotes @e @e @e @e @e @e @e @e @e @e\npattern c\nnotes @d @d @d @d @d @d @d @d @d @d\n"
+         "pattern b\nnotes @c @c @c @c @c @c @c @c @c @c\npattern a\nnotes @b @b @b @b @b @b @b @b @b @b\n",
+         "notes @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a "
+         "@a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a "
+         "@a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a @a",
+         "track 'lead': its repeats and patterns expand to more than a track can hold"},
     };
     for (const Mistake& c : cases) {
         const std::string message = scoreError(c.before + minimalScore() + c.after + "\n");

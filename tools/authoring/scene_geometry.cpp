@@ -207,6 +207,10 @@ void SceneCompiler::addMesh(const SourceLine& line, uint8_t material, ShapeMesh 
                          std::to_string(mesh.indices.size() / 3) + " triangles, a mesh holds at most 65535 of each");
     if (result.records.meshes.size() >= 65535)
         failAt(line, line.tokens[0] + ": the format holds at most 65535 meshes");
+    triangles += mesh.indices.size() / 3;
+    if (triangles > TRIANGLE_LIMIT)
+        failAt(line, line.tokens[0] + ": the scene would hold more than " + std::to_string(TRIANGLE_LIMIT) +
+                         " triangles");
     const bool textured = result.records.materials[material].textureIndex < result.records.textures.size();
     MeshSpec quantised = quantiseMesh(material, mesh.vertices, mesh.indices, textured);
     dropFlatTriangles(quantised);

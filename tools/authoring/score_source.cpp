@@ -13,6 +13,9 @@ namespace {
 // The loader walks a note list with a signed 16-bit index.
 constexpr size_t MAX_NOTES = 32767;
 constexpr int MAX_NESTING = 16;
+// Tokens read and items copied while a track expands: far more than a full
+// track needs, yet nested patterns and repeats cannot run for ever.
+constexpr uint64_t MAX_EXPANSION = uint64_t(1) << 23;
 // Beyond a handful of voices the 16-bit mix has no headroom left.
 constexpr size_t MAX_TRACKS = 8;
 constexpr double MAX_MULTIPLE = 100;
@@ -54,6 +57,7 @@ struct ScoreCompiler {
     std::vector<const SourceLine*> trackHeaders;
     bool sawWhole = false;
     std::vector<bool> sawEnvelope;
+    uint64_t expansion = 0;  // of the track being expanded
     enum class Block { None, Pattern, Track } block = Block::None;
     std::string patternName;
 
@@ -64,6 +68,7 @@ struct ScoreCompiler {
     void expandTokens(const SourceLine& line, size_t& token, std::vector<Item>& out, int depth, bool inGroup,
                       const std::string& trackName);
     void finishTrack(size_t index);
+    void countExpansion(const SourceLine& line, uint64_t work, const std::string& trackName);
 };
 
 NoteSpec parseNote(const SourceLine& line, const std::string& token)
@@ -192,6 +197,7 @@ void ScoreCompiler::expandTokens(const SourceLine& line, size_t& token, std::vec
                                  bool inGroup, const std::string& trackName)
 {
     for (; token < line.tokens.size(); ++token) {
+        countExpansion(line, 1, trackName);
         const std::string& word = line.tokens[token];
         if (word == "|") {
             out.push_back({true, {}, &line});
@@ -204,8 +210,10 @@ void ScoreCompiler::expandTokens(const SourceLine& line, size_t& token, std::vec
             const std::string& close = line.tokens[token];
             const uint32_t times = parseRange(line, close.substr(2), "repeat count", 1, 999);
             std::vector<Item> group(out.begin() + long(groupStart), out.end());
-            for (uint32_t i = 1; i < times; ++i)
+            for (uint32_t i = 1; i < times; ++i) {
+                countExpansion(line, group.size(), trackName);
                 out.insert(out.end(), group.begin(), group.end());
+            }
         } else if (word.rfind("]*", 0) == 0) {
             if (!inGroup)
                 failAt(line, "'" + word + "' without '['");
@@ -224,9 +232,18 @@ void ScoreCompiler::expandTokens(const SourceLine& line, size_t& token, std::vec
     }
 }
 
+void ScoreCompiler::countExpansion(const SourceLine& line, uint64_t work, const std::string& trackName)
+{
+    expansion += work;
+    if (expansion > MAX_EXPANSION)
+        failAt(line, "track '" + trackName + "': its repeats and patterns expand to more than a track can hold (" +
+                         std::to_string(MAX_NOTES) + " notes)");
+}
+
 void ScoreCompiler::expand(const NoteLines& source, std::vector<Item>& out, int depth, const std::string& trackName)
 {
     for (const SourceLine* line : source.lines) {
+        countExpansion(*line, 1, trackName);
         size_t token = 1;
         expandTokens(*line, token, out, depth, false, trackName);
     }
@@ -236,6 +253,7 @@ void ScoreCompiler::finishTrack(size_t index)
 {
     const std::string& name = result.trackNames[index];
     std::vector<Item> items;
+    expansion = 0;
     expand(trackNotes[index], items, 0, name);
     Fraction bar;
     uint32_t bars = 0;
