@@ -162,6 +162,26 @@ TEST(AuthorMistakes, AScoreWhoseMixWouldWrapIsRefusedNamingBarAndTracks)
         << message;
 }
 
+TEST(AuthorMistakes, ASongTooLongOrTooHeavyToCheckIsRefusedBeforeItIsSynthesised)
+{
+    std::string heavy = "track heavy\nenvelope hold 65535 release 65535\n";
+    for (int i = 1; i <= 20; ++i)
+        heavy += "partial " + std::to_string(i) + " amplitude 1\n";
+    heavy += "notes [ c1/16 ]*16 |\n";
+    // 16 notes x 20 partials x 131,070 ms x 44.1 frames per ms.
+    EXPECT_NE(compileError(minimalScore() + heavy)
+                  .find("score.txt: 1849 million partial samples (notes x partials x envelope) are too many to check, "
+                        "at most 1500 million"),
+              std::string::npos)
+        << compileError(minimalScore() + heavy);
+    // Eleven bars of a minute and the last note's 60 ms envelope.
+    std::string slow = minimalScore() + "notes [ c1/1 | ]*10\n";
+    slow.replace(slow.find("whole 1920"), 10, "whole 60000");
+    const std::string message = compileError(slow);
+    EXPECT_NE(message.find("score.txt: the music lasts 660.06 s, at most 600 s can be checked"), std::string::npos)
+        << message;
+}
+
 // The check must see the mix the program plays: wrapped to 16 bits, its
 // 32-bit sum is the synthesiser's output sample for sample.
 TEST(AuthorMistakes, TheUnwrappedMixIsTheProgramsMixBeforeWrapping)

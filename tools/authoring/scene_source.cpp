@@ -12,7 +12,7 @@ namespace {
 
 uint16_t texelColour(const SourceLine& line, const std::string& token)
 {
-    std::vector<double> c = parseList(line, token, "colour", 3);
+    std::vector<double> c = parseList(line, token, "colour", 3, -HUGE_VAL, HUGE_VAL);
     for (double v : c)
         if (v < 0 || v > 31 || v != std::floor(v))
             failAt(line, "colour '" + token + "': channels are whole numbers 0-31");
@@ -32,7 +32,7 @@ std::vector<uint16_t> texelColours(const SourceLine& line, size_t from)
 std::vector<uint32_t> nibbles(Options& options, const char* name, const std::string& fallback)
 {
     const std::string token = options.getOr(name, fallback);
-    std::vector<double> c = parseList(*options.line, token, name, 3);
+    std::vector<double> c = parseList(*options.line, token, name, 3, -HUGE_VAL, HUGE_VAL);
     std::vector<uint32_t> result;
     for (double v : c) {
         if (v < 0 || v > 15 || v != std::floor(v))
@@ -90,7 +90,7 @@ const std::vector<std::string> SCENE_STATEMENTS = {
 std::pair<uint32_t, uint32_t> countPair(const SourceLine& line, const std::string& token, const char* what,
                                         uint32_t high)
 {
-    std::vector<double> v = parseList(line, token, what, 2);
+    std::vector<double> v = parseList(line, token, what, 2, -HUGE_VAL, HUGE_VAL);
     for (double x : v)
         if (x < 1 || x > high || x != std::floor(x))
             failAt(line, std::string(what) + " '" + token + "': whole numbers 1-" + std::to_string(high));

@@ -12,19 +12,25 @@
 
 namespace {
 
-// Where a path stands at a time, straight from key to key.
-Vec3 pathAt(const PathSpec& path, uint32_t time)
-{
-    uint32_t start = 0;
-    for (size_t k = 0; k + 1 < path.positions.size(); ++k) {
-        const uint32_t end = start + path.steps[k] * 240u;
-        if (time < end)
-            return path.positions[k] +
-                   (path.positions[k + 1] - path.positions[k]) * (float(time - start) / float(end - start));
-        start = end;
+// Where a path stands, straight from key to key, at times that only grow:
+// each call moves on from the key the last one reached.
+struct PathWalk {
+    const PathSpec& path;
+    size_t key = 0;
+    uint32_t keyTime = 0;  // of `key`
+
+    Vec3 at(uint32_t time)
+    {
+        while (key + 1 < path.positions.size() && time >= keyTime + path.steps[key] * 240u) {
+            keyTime += path.steps[key] * 240u;
+            ++key;
+        }
+        if (key + 1 == path.positions.size())
+            return path.positions.back();
+        const float share = float(time - keyTime) / float(path.steps[key] * 240u);
+        return path.positions[key] + (path.positions[key + 1] - path.positions[key]) * share;
     }
-    return path.positions.back();
-}
+};
 
 std::string seconds(double ms)
 {
@@ -60,10 +66,11 @@ std::vector<std::string> lightWarnings(const CompiledScene& scene)
     const uint32_t end = pathEnd(eye);
     for (size_t i = 0; i < records.lights.size(); ++i) {
         const LightSpec& light = records.lights[i];
+        const bool still = light.pathIndex == LIGHT_STANDS_STILL;
+        PathWalk eyeWalk{eye}, lightWalk{still ? eye : records.paths[light.pathIndex]};
         for (uint32_t time = 0; time <= end; time += 240) {
-            const Vec3 at = light.pathIndex == LIGHT_STANDS_STILL ? light.position
-                                                                  : pathAt(records.paths[light.pathIndex], time);
-            const Vec3 gap = pathAt(eye, time) - at;
+            const Vec3 at = still ? light.position : lightWalk.at(time);
+            const Vec3 gap = eyeWalk.at(time) - at;
             const double distance = std::sqrt(double(dot(gap, gap)));
             if (distance < LIGHT_CLEARANCE) {
                 std::ostringstream text;
@@ -124,6 +131,18 @@ int32_t checkMix(const std::vector<uint8_t>& blob, size_t songAt, const Compiled
     if (song.lengthMs > LONGEST_SONG_MS)
         throw AuthoringError(scoreFile + ": the music lasts " + seconds(song.lengthMs) + ", at most " +
                              seconds(LONGEST_SONG_MS) + " can be checked");
+    // Every partial of every note is rendered on its own: bound the work.
+    double work = 0;
+    for (int32_t t = 0; t < song.trackCount; ++t) {
+        const Track& track = song.tracks[t];
+        work += double(track.noteCount) * song.instruments[t].partialCount *
+                (double(track.attack) + track.hold + track.release) * 44.1;
+    }
+    if (work > HEAVIEST_SONG)
+        throw AuthoringError(scoreFile + ": " + std::to_string(int64_t(work / 1e6)) +
+                             " million partial samples (notes x partials x envelope) are too many to check, at most " +
+                             std::to_string(int64_t(HEAVIEST_SONG / 1e6)) +
+                             " million: shorten the envelopes or use fewer partials");
     const MixPeak peak = findMixPeak(song, unwrappedMix(song));
     if (peak.level < HEADROOM_LEVEL)
         return peak.level;

@@ -1,6 +1,7 @@
 // Compiles and checks the whole show.
 #include "tools/authoring/show_compiler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -55,17 +56,37 @@ uint32_t triangleCount(const SceneSpec& scene)
 
 }  // namespace
 
+// Whether the segment from a to b can meet the box around a mesh: the
+// segment's own box overlaps it. Most meshes lie far from most of the flight.
+bool segmentNearMesh(Vec3 a, Vec3 b, const MeshSpec& mesh)
+{
+    // A little wider than the byte grid, so that rounding never hides a hit.
+    const float margin = mesh.scale * 0.001f + 0.001f;
+    const Vec3 low = mesh.origin - Vec3{margin, margin, margin};
+    const Vec3 high = mesh.origin + Vec3{mesh.scale + margin, mesh.scale + margin, mesh.scale + margin};
+    return std::max(a.x, b.x) >= low.x && std::min(a.x, b.x) <= high.x && std::max(a.y, b.y) >= low.y &&
+           std::min(a.y, b.y) <= high.y && std::max(a.z, b.z) >= low.z && std::min(a.z, b.z) <= high.z;
+}
+
 std::string findCameraCollision(const CompiledScene& scene)
 {
     const PathSpec& eye = scene.records.paths[0];
     for (size_t m = 0; m < scene.records.meshes.size(); ++m) {
         const MeshSpec& mesh = scene.records.meshes[m];
+        std::vector<bool> near(eye.positions.size(), false);
+        bool anyNear = false;
+        for (size_t k = 0; k + 1 < eye.positions.size(); ++k) {
+            near[k] = segmentNearMesh(eye.positions[k], eye.positions[k + 1], mesh);
+            anyNear = anyNear || near[k];
+        }
+        if (!anyNear)
+            continue;
         for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
             const Vec3 p0 = decodeVertex(mesh, mesh.indices[i]);
             const Decoded tri{p0, decodeVertex(mesh, mesh.indices[i + 1]) - p0, decodeVertex(mesh, mesh.indices[i + 2]) - p0};
             uint32_t step = 0;
             for (size_t k = 0; k + 1 < eye.positions.size(); ++k) {
-                if (segmentMeets(eye.positions[k], eye.positions[k + 1] - eye.positions[k], tri)) {
+                if (near[k] && segmentMeets(eye.positions[k], eye.positions[k + 1] - eye.positions[k], tri)) {
                     std::ostringstream message;
                     message << "the camera's eye passes through mesh " << m << " (" << scene.meshSources[m]
                             << ") between key steps " << step << " and " << step + eye.steps[k] << " (bar "
