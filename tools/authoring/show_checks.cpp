@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 
 #include "content/content_reader.h"
 #include "music/song_loader.h"
@@ -127,7 +128,12 @@ int32_t checkMix(const std::vector<uint8_t>& blob, size_t songAt, const Compiled
     ContentReader reader(blob.data(), uint32_t(blob.size()));
     reader.cursor = uint32_t(songAt);
     loadSong(reader, song);
-    measureSong(song);
+    try {
+        measureSong(song);
+    } catch (const std::length_error&) {
+        throw AuthoringError(scoreFile + ": the music lasts hours, at most " + seconds(LONGEST_SONG_MS) +
+                             " can be checked");
+    }
     if (song.lengthMs > LONGEST_SONG_MS)
         throw AuthoringError(scoreFile + ": the music lasts " + seconds(song.lengthMs) + ", at most " +
                              seconds(LONGEST_SONG_MS) + " can be checked");
