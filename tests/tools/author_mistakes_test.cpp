@@ -167,11 +167,11 @@ TEST(AuthorMistakes, ASongTooLongOrTooHeavyToCheckIsRefusedBeforeItIsSynthesised
     std::string heavy = "track heavy\nenvelope hold 65535 release 65535\n";
     for (int i = 1; i <= 20; ++i)
         heavy += "partial " + std::to_string(i) + " amplitude 1\n";
-    heavy += "notes [ c1/16 ]*16 |\n";
-    // 16 notes x 20 partials x 131,070 ms x 44.1 frames per ms.
+    heavy += "notes c1/16 d1/16 e1/16 f1/16 g1/16 a1/16 h1/16 c2/16 d2/16 e2/16 f2/16 g2/16 a2/16 h2/16 c3/16 d3/16 |\n";
+    // (16 pitches x 20 partials + 16 notes) x 131,070 ms x 44.1 frames per ms.
     EXPECT_NE(compileError(minimalScore() + heavy)
-                  .find("score.txt: 1849 million partial samples (notes x partials x envelope) are too many to check, "
-                        "at most 1500 million"),
+                  .find("score.txt: 1942 million samples to render (pitches x partials x envelope) are too many to "
+                        "check, at most 1500 million"),
               std::string::npos)
         << compileError(minimalScore() + heavy);
     // Eleven bars of a minute and the last note's 60 ms envelope.
@@ -187,9 +187,13 @@ TEST(AuthorMistakes, ASongTooLongOrTooHeavyToCheckIsRefusedBeforeItIsSynthesised
 TEST(AuthorMistakes, TheUnwrappedMixIsTheProgramsMixBeforeWrapping)
 {
     SongSpec spec = compileScore("score.txt", minimalScore()).records;
+    // Repeated pitches whose releases overlap.
     TrackSpec loud = spec.tracks[0];
     loud.partials = {{1.0f, 0, 100}, {2.0f, 5, 63}, {0.5f, 0, 63}};
+    loud.release = 900;
+    loud.notes = {{0, 'c', 1, 8}, {0, 'c', 1, 8}, {'+', 'c', 1, 8}, {0, 'c', 1, 8}, {0, 'p', 0, 2}};
     spec.tracks.push_back(loud);
+    spec.tracks[0].release = 2000;
     std::vector<uint8_t> blob;
     writeSong(blob, spec);
     Song forCheck, forProgram;

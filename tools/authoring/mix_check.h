@@ -14,6 +14,10 @@
 // Sets song.lengthMs and song.sampleCount like the synthesiser.
 std::vector<int32_t> unwrappedMix(Song& song);
 
+// The work unwrappedMix does, in samples: every partial of one note per
+// frequency rendered, plus every note's waveform added, over the envelope.
+double mixWork(const Song& song);
+
 struct MixPeak {
     int32_t level = 0;           // largest magnitude of the unwrapped mix
     uint32_t frame = 0;          // where it first reaches it

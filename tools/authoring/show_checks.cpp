@@ -137,18 +137,12 @@ int32_t checkMix(const std::vector<uint8_t>& blob, size_t songAt, const Compiled
     if (song.lengthMs > LONGEST_SONG_MS)
         throw AuthoringError(scoreFile + ": the music lasts " + seconds(song.lengthMs) + ", at most " +
                              seconds(LONGEST_SONG_MS) + " can be checked");
-    // Every partial of every note is rendered on its own: bound the work.
-    double work = 0;
-    for (int32_t t = 0; t < song.trackCount; ++t) {
-        const Track& track = song.tracks[t];
-        work += double(track.noteCount) * song.instruments[t].partialCount *
-                (double(track.attack) + track.hold + track.release) * 44.1;
-    }
+    const double work = mixWork(song);
     if (work > HEAVIEST_SONG)
         throw AuthoringError(scoreFile + ": " + std::to_string(int64_t(work / 1e6)) +
-                             " million partial samples (notes x partials x envelope) are too many to check, at most " +
+                             " million samples to render (pitches x partials x envelope) are too many to check, at most " +
                              std::to_string(int64_t(HEAVIEST_SONG / 1e6)) +
-                             " million: shorten the envelopes or use fewer partials");
+                             " million: shorten the envelopes, or use fewer partials or pitches");
     const MixPeak peak = findMixPeak(song, unwrappedMix(song));
     if (peak.level < HEADROOM_LEVEL)
         return peak.level;

@@ -17,8 +17,8 @@ inline constexpr double FADE_OUT_MS = 2000;
 inline constexpr double LIGHT_CLEARANCE = 15;
 // The music may last at most this long: its unwrapped mix is held in memory.
 inline constexpr double LONGEST_SONG_MS = 600000;
-// The mix check renders every partial of every note apart: about five times
-// the shipped song's work (325 million partial samples, 4 s) at most.
+// The mix check renders every partial of every pitch apart: at most about
+// ten seconds of work (the shipped song needs 90 million samples, 0.1 s).
 inline constexpr double HEAVIEST_SONG = 1.5e9;
 // Peaks above this leave too little headroom below the 16-bit limit.
 inline constexpr int32_t HEADROOM_LEVEL = 30000;
