@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -54,11 +55,17 @@ struct CapturingConsole : NullConsole {
     }
 };
 
+// Seconds as the user wrote them: "10.01", "0.5", "182". Formatted from
+// whole microseconds, because the show's floating-point mode, still set when
+// the files are named, would print 10.01 as 10.0099.
 std::string secondsLabel(double seconds)
 {
-    char label[32];
-    std::snprintf(label, sizeof label, "%g", seconds);
-    return label;
+    const long long micro = std::llround(seconds * 1e6);
+    std::string label = std::to_string(micro / 1000000);
+    std::string fraction = std::to_string(1000000 + micro % 1000000).substr(1);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    return fraction.empty() ? label : label + "." + fraction;
 }
 
 // Each presented picture is one 40 ms frame of show time.
@@ -68,6 +75,8 @@ struct SnapshotObserver : PassObserver {
     Scene& scene;
     const SnapshotRequest& request;
     size_t next = 0;
+    bool inPass = false;
+    uint32_t lastPictureMs = 0;
     std::vector<std::string> written;
 
     SnapshotObserver(SimulatedShow& sh, CapturingConsole& con, Scene& sc, const SnapshotRequest& r)
@@ -75,9 +84,23 @@ struct SnapshotObserver : PassObserver {
 
     void phaseDone(PassPhase phase) override
     {
-        if (phase != PassPhase::Present)
-            return;
-        const double elapsedMs = double(show.clock.now - show.state.startTick);
+        inPass = phase != PassPhase::Present;
+        if (phase == PassPhase::Present)
+            pictureShown();
+    }
+
+    // The fade-out's pictures come after the last pass, with no phase of their
+    // own: the console reports them.
+    void fadePictureShown()
+    {
+        if (!inPass && show.state.frameCounter > 0)
+            pictureShown();
+    }
+
+    void pictureShown()
+    {
+        lastPictureMs = show.clock.now - show.state.startTick;
+        const double elapsedMs = double(lastPictureMs);
         while (next < request.seconds.size() && elapsedMs >= request.seconds[next] * 1000.0) {
             save(request.seconds[next]);
             ++next;
@@ -96,6 +119,23 @@ struct SnapshotObserver : PassObserver {
         writePng(render, drawImageBlocks(*scene.renderImage, CELL_PIXEL_WIDTH, blockHeight));
         written.push_back(shot);
         written.push_back(render);
+    }
+};
+
+struct FadeWatchingConsole : CapturingConsole {
+    SnapshotObserver* observer = nullptr;
+    using CapturingConsole::CapturingConsole;
+    void writeCells(ConsoleHandle handle, const ConsoleCell* source, int columns, int rows) override
+    {
+        CapturingConsole::writeCells(handle, source, columns, rows);
+        if (observer)
+            observer->fadePictureShown();
+    }
+    void writeColourCells(ConsoleHandle handle, const ColourCell* source, int columns, int rows) override
+    {
+        CapturingConsole::writeColourCells(handle, source, columns, rows);
+        if (observer)
+            observer->fadePictureShown();
     }
 };
 
@@ -138,13 +178,15 @@ std::vector<std::string> runSnapshots(Scene& scene, Song& song, TextDisplay& dis
         throw std::runtime_error("cannot create " + request.outputDirectory + ": " + error.message());
     SimulatedShow show;
     show.picture = request.picture;
-    CapturingConsole console(request.picture, request.mode);
+    FadeWatchingConsole console(request.picture, request.mode);
     SnapshotObserver observer(show, console, scene, request);
+    console.observer = &observer;
     show.run(scene, song, display, console, floatingPointMode, &observer);
+    // Every time up to the last picture has one: the first shown at or after it.
     if (observer.next < request.seconds.size())
-        throw std::runtime_error("the show ends at " +
-                                 secondsLabel(double(show.clock.now - show.state.startTick) / 1000.0) +
-                                 " s, before " + secondsLabel(request.seconds[observer.next]) + " s");
+        throw std::runtime_error("the show's last picture, at the end of its fade-out, is at " +
+                                 secondsLabel(observer.lastPictureMs / 1000.0) + " s, before " +
+                                 secondsLabel(request.seconds[observer.next]) + " s");
     return observer.written;
 }
 

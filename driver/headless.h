@@ -23,9 +23,11 @@ struct SnapshotRequest {
 // Writes snapshot-<seconds>.png (the cells as a terminal of the picture's
 // size shows them) and render-<seconds>.png (the raw render, each sample the
 // size it has on the screen) for every requested time, creating the output
-// directory when it does not exist.
-// Returns the file names written; throws std::runtime_error on a time the
-// show does not reach or a file that cannot be written.
+// directory when it does not exist: the first picture shown at or after the
+// time, the fade-out's pictures included (their render is the last one).
+// <seconds> is the time as written, "10.01". Returns the file names written;
+// throws std::runtime_error on a time after the show's last picture or a
+// file that cannot be written.
 std::vector<std::string> runSnapshots(Scene& scene, Song& song, TextDisplay& display,
                                       ShowPlatform& floatingPointMode, const SnapshotRequest& request);
 

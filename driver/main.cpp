@@ -1,4 +1,5 @@
 // shadeshow: start-up, the show in the terminal, and the headless runs.
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -51,6 +52,15 @@ Blob readContent(const std::string& path)
     if (blob.bytes.size() > 0x7FFFFFFF)
         throw ContentError(path + " is too large for a content blob");
     return blob;
+}
+
+// A blob starts with its version byte; a scene or score source starts with a
+// letter, a '#' comment or a blank.
+bool looksLikeSourceText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const int first = file.get();
+    return first != EOF && (std::isprint(first) || std::isspace(first));
 }
 
 int writeWavFromContent(const Blob& blob, const std::string& path)
@@ -154,6 +164,9 @@ int main(int argc, char** argv)
         // been handed back by the console's destructor.
         std::fflush(stdout);
         std::fprintf(stderr, "shadeshow: %s\n", e.what());
+        if (dynamic_cast<const WrongFileVersion*>(&e) && looksLikeSourceText(options.contentFile))
+            std::fprintf(stderr, "shadeshow: %s looks like a source text; compile it with tools/compile_show\n",
+                         options.contentFile.c_str());
         return EXIT_ERROR;
     }
     return 0;

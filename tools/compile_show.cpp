@@ -1,7 +1,9 @@
 // Compiles the show's scene and score sources into the content blob:
 //   compile_show SCENE SCORE OUTPUT
-// Nothing is written when the content breaks a limit of the format.
+// Nothing is written when the content breaks a limit of the format;
+// warnings are printed and the blob written all the same.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -26,6 +28,17 @@ std::string baseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// An output path that names an input would overwrite a source with the blob.
+void refuseOverwritingAnInput(const std::string& output, const std::string& input)
+{
+    std::error_code outputError, inputError, linkError;
+    const std::filesystem::path a = std::filesystem::weakly_canonical(output, outputError);
+    const std::filesystem::path b = std::filesystem::weakly_canonical(input, inputError);
+    // Hard links are the same file under another name.
+    if ((!outputError && !inputError && a == b) || std::filesystem::equivalent(output, input, linkError))
+        throw AuthoringError(output + ": the output would overwrite the input " + input);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -35,8 +48,12 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
+        refuseOverwritingAnInput(argv[3], argv[1]);
+        refuseOverwritingAnInput(argv[3], argv[2]);
         const ShowSource source{baseName(argv[1]), readText(argv[1]), baseName(argv[2]), readText(argv[2])};
         const CompiledShow show = compileShow(source);
+        for (const std::string& warning : show.warnings)
+            std::fprintf(stderr, "compile_show: warning: %s\n", warning.c_str());
         std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(show.blob.data()), std::streamsize(show.blob.size()));
         out.close();

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Makes docs/contact-sheet.png: a snapshot of the show every 10 s, tiled.
+# Makes docs/contact-sheet.png: 18 snapshots spread evenly over the show's
+# flight, tiled.
 # Usage: tools/make_contact_sheet.sh BUILD_DIR [CONTENT_FILE]
 # (BUILD_DIR holds the shadeshow and tools/contact_sheet programs.)
 set -eu
@@ -7,12 +8,31 @@ build=$1
 content=${2:-}
 shots=$(mktemp -d)
 trap 'rm -rf "$shots"' EXIT
-times=10,20,30,40,50,60,70,80,90,100,110,120,130,140,150,160,170,180
-if [ -n "$content" ]; then
-    "$build/shadeshow" --content "$content" --snapshot "$times" --out "$shots" --colors=16 > /dev/null
-else
-    "$build/shadeshow" --snapshot "$times" --out "$shots" --colors=16 > /dev/null
+shadeshow() {
+    if [ -n "$content" ]; then
+        "$build/shadeshow" --content "$content" "$@"
+    else
+        "$build/shadeshow" "$@"
+    fi
+}
+# The show's length, from its answer to a time long after it: the last
+# picture ends the 2 s fade-out (200 steps of 10 ms after the flight's last
+# 40 ms frame).
+answer=$(shadeshow --snapshot 1000000 --out "$shots" 2>&1 > /dev/null || true)
+last=$(echo "$answer" | sed -n 's/.*last picture.* is at \([0-9.]*\) s, before.*/\1/p')
+if [ -z "$last" ]; then
+    echo "make_contact_sheet: cannot tell the show's length: $answer" >&2
+    exit 1
 fi
+# Times in whole hundredths, written the way shadeshow names its files.
+times=$(awk -v last="$last" 'BEGIN {
+    flight = last - 2.03
+    for (k = 1; k <= 18; ++k) {
+        t = int(flight * k * 100 / 19) / 100
+        printf "%s%g", (k > 1 ? "," : ""), t
+    }
+}')
+shadeshow --snapshot "$times" --out "$shots" --colors=16 > /dev/null
 files=""
 for t in $(echo "$times" | tr ',' ' '); do
     files="$files $shots/snapshot-$t.png"

@@ -201,7 +201,7 @@ TEST(Program, SnapshotBeyondTheEndOfTheShowIsRefused)
     std::filesystem::remove_all(dir);
     std::remove(content.c_str());
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.errors.find("before 30 s"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("is at 3.11 s, before 30 s"), std::string::npos) << run.errors;
 }
 
 TEST(Program, WavFileIsWhatSoxExpects)

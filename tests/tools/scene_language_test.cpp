@@ -130,7 +130,7 @@ TEST(SceneLanguage, BadLinesAreRefusedNamingLineObjectAndLimit)
 {
     const BadLine cases[] = {
         {"sphere plain at 0,0,0", "scene.txt:13: sphere: missing 'radius'"},
-        {"box plain at 0,0 size 1,1,1", "scene.txt:13: at: '0,0' needs 3 comma-separated numbers"},
+        {"box plain at 0,0 size 1,1,1", "scene.txt:13: box: at '0,0': 3 numbers joined by commas"},
         {"box plain size 1,1,1 colour 3", "scene.txt:13: box: unknown option 'colour'"},
         {"box glass size 1,1,1", "scene.txt:13: box: no material 'glass' defined before"},
         {"box plain size 1,0,1", "size: every extent must be above 0"},
@@ -153,7 +153,7 @@ TEST(SceneLanguage, BadLinesAreRefusedNamingLineObjectAndLimit)
         {"path eye\nkey 0 0,0,0\nkey 1 0,0,0", "scene.txt:13: path 'eye' defined twice"},
         {"path p\nkey 1 0,0,0\nkey 2 0,0,0", "scene.txt:13: path 'p': the first key must be at bar 0"},
         {"path p\nkey 0 0,0,0", "scene.txt:13: path 'p': at least two keys needed"},
-        {"path p\nkey 0 0,0,0\nkey 0 1,0,0", "scene.txt:15: key: bar 0.000000 is not after the previous key"},
+        {"path p\nkey 0 0,0,0\nkey 0 1,0,0", "scene.txt:15: path 'p': key: bar 0 is not after the previous key (bar 0)"},
         {"path p\nkey 0 0,0,0\nkey 0.01 1,0,0", "path 'p': the last key falls between two key steps"},
         {"path p every 256\nkey 0 0,0,0", "scene.txt:13: path 'p': every 256 outside 1-255"},
         {"path p\nkey 0 0,0,0\nkey 4000 1,0,0", "path 'p': 72001 keys, a path holds at most 65535"},

@@ -15,6 +15,14 @@
 inline constexpr double PI = 3.14159265358979323846;
 // A light on path 6 would stand still: the format reserves that index.
 inline constexpr size_t LIGHT_PATH_LIMIT = LIGHT_STANDS_STILL;
+// Ranges of the scene language's numbers besides lengths (LENGTH_LIMIT).
+inline constexpr double SCALE_LOW = 0.01, SCALE_HIGH = 100;
+inline constexpr double BAR_LIMIT = 10000;          // key times, in bars
+inline constexpr double DEGREE_LIMIT = 3600;        // turns, tilts and arc angles: ten turns either way
+inline constexpr double LIGHT_COLOUR_LIMIT = 16;    // refused beyond; warned outside 0-2
+// The whole scene's triangles: thirty times the shipped show's, and few enough
+// that the camera's collision check and the program's tree stay quick.
+inline constexpr size_t TRIANGLE_LIMIT = 100000;
 
 struct GridDraft {
     const SourceLine* header = nullptr;
@@ -42,7 +50,8 @@ struct SceneCompiler {
     CompiledScene result;
     std::map<std::string, uint8_t> textures, materials;
     GridDraft grid;
-    float worldScale = 1;  // every length of geometry, paths and lights is multiplied by it
+    float worldScale = 1;
+    size_t triangles = 0;  // every length of geometry, paths and lights is multiplied by it
     std::vector<PathDraft> paths;
     std::vector<LightDraft> lights;
     enum class Block { None, Grid, Path } block = Block::None;

@@ -101,8 +101,8 @@ void SceneCompiler::object(const SourceLine& line)
     Options options = parseOptions(line, 2, {"plain"});
     Placement placement;
     placement.at = parseVec3(line, options.getOr("at", "0,0,0"), "at");
-    placement.turn = options.numberOr("turn", 0);
-    placement.tilt = options.numberOr("tilt", 0);
+    placement.turn = options.numberOr("turn", 0, -DEGREE_LIMIT, DEGREE_LIMIT);
+    placement.tilt = options.numberOr("tilt", 0, -DEGREE_LIMIT, DEGREE_LIMIT);
     const uint32_t count = options.countOr("count", 1, 1, 1000);
     const Vec3 step = parseVec3(line, options.getOr("step", "0,0,0"), "step");
     // A vault is cut along its length into pieces, each a mesh of its own.
@@ -175,7 +175,7 @@ void SceneCompiler::panel(const SourceLine& line)
         flip = faces == "left";
         fromTop = true;
     } else {
-        const float y = float(parseNumber(line, options.get("y"), "y"));
+        const float y = float(options.number("y"));
         corner = {float(from[0]), y, float(from[1])};
         edge1 = {float(to[0] - from[0]), 0, 0};
         edge2 = {0, 0, float(to[1] - from[1])};
@@ -207,6 +207,10 @@ void SceneCompiler::addMesh(const SourceLine& line, uint8_t material, ShapeMesh 
                          std::to_string(mesh.indices.size() / 3) + " triangles, a mesh holds at most 65535 of each");
     if (result.records.meshes.size() >= 65535)
         failAt(line, line.tokens[0] + ": the format holds at most 65535 meshes");
+    triangles += mesh.indices.size() / 3;
+    if (triangles > TRIANGLE_LIMIT)
+        failAt(line, line.tokens[0] + ": the scene would hold more than " + std::to_string(TRIANGLE_LIMIT) +
+                         " triangles");
     const bool textured = result.records.materials[material].textureIndex < result.records.textures.size();
     MeshSpec quantised = quantiseMesh(material, mesh.vertices, mesh.indices, textured);
     dropFlatTriangles(quantised);

@@ -12,7 +12,7 @@ namespace {
 
 uint16_t texelColour(const SourceLine& line, const std::string& token)
 {
-    std::vector<double> c = parseList(line, token, "colour", 3);
+    std::vector<double> c = parseList(line, token, "colour", 3, -HUGE_VAL, HUGE_VAL);
     for (double v : c)
         if (v < 0 || v > 31 || v != std::floor(v))
             failAt(line, "colour '" + token + "': channels are whole numbers 0-31");
@@ -32,7 +32,7 @@ std::vector<uint16_t> texelColours(const SourceLine& line, size_t from)
 std::vector<uint32_t> nibbles(Options& options, const char* name, const std::string& fallback)
 {
     const std::string token = options.getOr(name, fallback);
-    std::vector<double> c = parseList(*options.line, token, name, 3);
+    std::vector<double> c = parseList(*options.line, token, name, 3, -HUGE_VAL, HUGE_VAL);
     std::vector<uint32_t> result;
     for (double v : c) {
         if (v < 0 || v > 15 || v != std::floor(v))
@@ -61,12 +61,36 @@ void readNamed(const SourceLine& line, Read read)
     }
 }
 
+// Messages name what they concern, outermost first: "scene.txt:12: sphere: ..."
+// for a shape, "scene.txt:14: path 'eye': key: ..." for a line of a path.
+template <typename Read>
+void readWithin(const SourceLine& line, const std::vector<std::string>& names, Read read)
+{
+    try {
+        read();
+    } catch (const AuthoringError& error) {
+        const std::string message = error.what();
+        const std::string place = where(line) + ": ";
+        if (message.rfind(place, 0) != 0)
+            throw;
+        std::string rest = message.substr(place.size());
+        for (auto name = names.rbegin(); name != names.rend(); ++name)
+            if (rest.rfind(*name + ":", 0) != 0)
+                rest = *name + ": " + rest;
+        throw AuthoringError(place + rest);
+    }
+}
+
+const std::vector<std::string> SCENE_STATEMENTS = {
+    "bar",   "scale",  "texture", "material", "light",   "path",   "floor", "ceiling", "wall", "box",
+    "steps", "pyramid", "pillar", "ring",     "sphere",  "arch",   "vault", "key",     "arc",  "colour", "row"};
+
 }  // namespace
 
 std::pair<uint32_t, uint32_t> countPair(const SourceLine& line, const std::string& token, const char* what,
                                         uint32_t high)
 {
-    std::vector<double> v = parseList(line, token, what, 2);
+    std::vector<double> v = parseList(line, token, what, 2, -HUGE_VAL, HUGE_VAL);
     for (double x : v)
         if (x < 1 || x > high || x != std::floor(x))
             failAt(line, std::string(what) + " '" + token + "': whole numbers 1-" + std::to_string(high));
@@ -79,7 +103,7 @@ void SceneCompiler::statement(const SourceLine& line)
     if (block == Block::Grid && (word == "colour" || word == "row"))
         return gridLine(line);
     if (block == Block::Path && (word == "key" || word == "arc"))
-        return pathLine(line);
+        return readWithin(line, {"path '" + paths.back().name + "'", word}, [&] { pathLine(line); });
     closeBlock();
     if (word == "bar") {
         if (line.tokens.size() != 2)
@@ -93,9 +117,7 @@ void SceneCompiler::statement(const SourceLine& line)
             failAt(line, "scale: one value, the factor for every length");
         if (!result.records.meshes.empty() || !paths.empty() || !lights.empty())
             failAt(line, "scale: must come before any shape, path or light");
-        worldScale = float(parseNumber(line, line.tokens[1], "scale"));
-        if (worldScale <= 0)
-            failAt(line, "scale must be above 0");
+        worldScale = float(parseNumberIn(line, line.tokens[1], "scale", SCALE_LOW, SCALE_HIGH));
     } else if (word == "texture") {
         readNamed(line, [&] { texture(line); });
     } else if (word == "material") {
@@ -105,12 +127,15 @@ void SceneCompiler::statement(const SourceLine& line)
     } else if (word == "path") {
         readNamed(line, [&] { path(line); });
     } else if (word == "floor" || word == "ceiling" || word == "wall") {
-        panel(line);
+        readWithin(line, {word}, [&] { panel(line); });
     } else if (word == "box" || word == "steps" || word == "pyramid" || word == "pillar" || word == "ring" ||
                word == "sphere" || word == "arch" || word == "vault") {
-        object(line);
+        readWithin(line, {word}, [&] { object(line); });
     } else {
-        failAt(line, "unknown statement '" + word + "'");
+        const std::string hint = block == Block::None && (word == "key" || word == "arc" || word == "row")
+                                     ? " outside a path or grid texture"
+                                     : didYouMean(word, SCENE_STATEMENTS);
+        failAt(line, "unknown statement '" + word + "'" + hint);
     }
 }
 
@@ -136,10 +161,12 @@ void SceneCompiler::closeBlock()
         double end = path.points.back().time;
         if (end != std::floor(end))
             failAt(*path.header, "path '" + path.name + "': the last key falls between two key steps");
-        PathSpec sampled = samplePath(uint8_t(paths.size() - 1), path.points, path.every);
-        if (sampled.positions.size() > 65535)
-            failAt(*path.header, "path '" + path.name + "': " + std::to_string(sampled.positions.size()) +
+        // Counted before sampling, so that a far last key costs nothing.
+        const uint64_t keys = (uint64_t(end) + path.every - 1) / path.every + 1;
+        if (keys > 65535)
+            failAt(*path.header, "path '" + path.name + "': " + std::to_string(keys) +
                                      " keys, a path holds at most 65535");
+        PathSpec sampled = samplePath(uint8_t(paths.size() - 1), path.points, path.every);
         result.records.paths.push_back(std::move(sampled));
     }
     block = Block::None;
@@ -270,7 +297,14 @@ void SceneCompiler::light(const SourceLine& line)
         failAt(line, "light '" + line.tokens[1] + "': the format holds at most 255 lights");
     Options options = parseOptions(line, 2);
     LightDraft draft{&line, {}, {}};
-    draft.record.colour = parseVec3(line, options.get("colour"), "colour");
+    const std::string& colour = options.get("colour");
+    draft.record.colour = parseVec3(line, colour, "colour", -LIGHT_COLOUR_LIMIT, LIGHT_COLOUR_LIMIT);
+    for (float channel : {draft.record.colour.x, draft.record.colour.y, draft.record.colour.z})
+        if (channel < 0 || channel > 2) {
+            result.warnings.push_back(where(line) + ": light '" + line.tokens[1] + "': colour '" + colour +
+                                      "' has a channel outside 0-2 (1 is a white light at full strength)");
+            break;
+        }
     if (options.has("path") == options.has("at"))
         failAt(line, "light '" + line.tokens[1] + "': either 'path NAME' or 'at X,Y,Z'");
     if (options.has("at"))
@@ -294,6 +328,7 @@ void SceneCompiler::path(const SourceLine& line)
     const uint32_t every = options.countOr("every", 1, 1, 255);
     options.finish();
     paths.push_back({&line, line.tokens[1], every, {}});
+    result.pathNames.push_back(line.tokens[1]);
     block = Block::Path;
 }
 
@@ -309,26 +344,28 @@ void SceneCompiler::pathLine(const SourceLine& line)
                 return;
         }
         if (!path.points.empty() && time <= path.points.back().time)
-            failAt(line, line.tokens[0] + ": bar " + std::to_string(bar) + " is not after the previous key");
+            failAt(line, line.tokens[0] + ": bar " + numberText(bar) + " is not after the previous key (bar " +
+                             numberText(path.points.back().time / result.stepsPerBar) + ")");
         path.points.push_back({time, position * worldScale});
     };
     if (line.tokens[0] == "key") {
         if (line.tokens.size() != 3)
             failAt(line, "key: 'key BAR X,Y,Z' expected");
-        addPoint(parseNumber(line, line.tokens[1], "bar"), parseVec3(line, line.tokens[2], "position"));
+        addPoint(parseNumberIn(line, line.tokens[1], "bar", 0, BAR_LIMIT), parseVec3(line, line.tokens[2], "position"));
         return;
     }
     // arc FROM TO centre X,Y,Z radius R from DEGREES to DEGREES [rise DY]
     if (line.tokens.size() < 4)
         failAt(line, "arc: 'arc BAR BAR centre X,Y,Z radius R from A to B' expected");
-    const double first = parseNumber(line, line.tokens[1], "bar");
-    const double last = parseNumber(line, line.tokens[2], "bar");
+    const double first = parseNumberIn(line, line.tokens[1], "bar", 0, BAR_LIMIT);
+    const double last = parseNumberIn(line, line.tokens[2], "bar", 0, BAR_LIMIT);
     if (last <= first)
         failAt(line, "arc: the second bar must come after the first");
     Options options = parseOptions(line, 3);
     const Vec3 centre = parseVec3(line, options.get("centre"), "centre");
     const double radius = options.positive("radius");
-    const double from = options.number("from"), to = options.number("to");
+    const double from = options.number("from", -DEGREE_LIMIT, DEGREE_LIMIT);
+    const double to = options.number("to", -DEGREE_LIMIT, DEGREE_LIMIT);
     const double rise = options.numberOr("rise", 0);
     options.finish();
     // At most 30 degrees between points keeps the curve close to the circle.
@@ -366,6 +403,7 @@ void SceneCompiler::finish()
             light.position = result.records.paths[index].positions.front();
         }
         result.records.lights.push_back(light);
+        result.lightSources.push_back(where(*draft.line) + ": light '" + draft.line->tokens[1] + "'");
     }
 }
 

@@ -13,6 +13,18 @@ namespace {
 // The loader walks a note list with a signed 16-bit index.
 constexpr size_t MAX_NOTES = 32767;
 constexpr int MAX_NESTING = 16;
+// Tokens read and items copied while a track expands: far more than a full
+// track needs, yet nested patterns and repeats cannot run for ever.
+constexpr uint64_t MAX_EXPANSION = uint64_t(1) << 23;
+// Beyond a handful of voices the 16-bit mix has no headroom left.
+constexpr size_t MAX_TRACKS = 8;
+constexpr double MAX_MULTIPLE = 100;
+// Octave 0 starts at c 261.63 Hz: octave 6 starts near 16.7 kHz, at the edge of hearing.
+constexpr uint32_t HIGHEST_OCTAVE = 5;
+// A bar of 320 ms is eight 40 ms frames and three 240-unit key steps of 106.7 ms.
+constexpr uint32_t STEP_MS = 320;
+
+const std::vector<std::string> SCORE_STATEMENTS = {"whole", "pattern", "track", "notes", "envelope", "partial"};
 
 struct Item {
     bool barLine = false;
@@ -44,15 +56,19 @@ struct ScoreCompiler {
     std::vector<NoteLines> trackNotes;
     std::vector<const SourceLine*> trackHeaders;
     bool sawWhole = false;
+    std::vector<bool> sawEnvelope;
+    uint64_t expansion = 0;  // of the track being expanded
     enum class Block { None, Pattern, Track } block = Block::None;
     std::string patternName;
 
     void statement(const SourceLine& line);
+    void readTrackLine(const SourceLine& line);
     void trackLine(const SourceLine& line);
     void expand(const NoteLines& source, std::vector<Item>& out, int depth, const std::string& trackName);
     void expandTokens(const SourceLine& line, size_t& token, std::vector<Item>& out, int depth, bool inGroup,
                       const std::string& trackName);
     void finishTrack(size_t index);
+    void countExpansion(const SourceLine& line, uint64_t work, const std::string& trackName);
 };
 
 NoteSpec parseNote(const SourceLine& line, const std::string& token)
@@ -95,7 +111,7 @@ void ScoreCompiler::statement(const SourceLine& line)
         return;
     }
     if (block == Block::Track && (word == "envelope" || word == "partial"))
-        return trackLine(line);
+        return readTrackLine(line);
     if (word == "whole") {
         if (line.tokens.size() != 2)
             failAt(line, "whole: one value, the milliseconds of a whole note");
@@ -103,6 +119,9 @@ void ScoreCompiler::statement(const SourceLine& line)
         if (ms <= 0 || ms > 60000)
             failAt(line, "whole " + line.tokens[1] + ": milliseconds above 0, at most 60000");
         result.records.wholeNote = float(ms);
+        if (std::fmod(ms, STEP_MS) != 0)
+            result.warnings.push_back(where(line) + ": whole " + line.tokens[1] + " is not a multiple of " +
+                                      std::to_string(STEP_MS) + " ms: music and picture drift apart");
         sawWhole = true;
         block = Block::None;
     } else if (word == "pattern") {
@@ -116,8 +135,8 @@ void ScoreCompiler::statement(const SourceLine& line)
     } else if (word == "track") {
         if (line.tokens.size() < 2)
             failAt(line, "track: a name expected");
-        if (result.records.tracks.size() >= 255)
-            failAt(line, "track '" + line.tokens[1] + "': the format holds at most 255 tracks");
+        if (result.records.tracks.size() >= MAX_TRACKS)
+            failAt(line, "track '" + line.tokens[1] + "': a score holds 1-" + std::to_string(MAX_TRACKS) + " tracks");
         Options options = parseOptions(line, 2);
         const uint8_t index = uint8_t(result.records.tracks.size());
         TrackSpec track{};
@@ -129,9 +148,26 @@ void ScoreCompiler::statement(const SourceLine& line)
         result.trackNames.push_back(line.tokens[1]);
         trackNotes.emplace_back();
         trackHeaders.push_back(&line);
+        sawEnvelope.push_back(false);
         block = Block::Track;
     } else {
-        failAt(line, "unknown statement '" + word + "'");
+        failAt(line, "unknown statement '" + word + "'" + didYouMean(word, SCORE_STATEMENTS));
+    }
+}
+
+// Messages about an envelope or a partial name the track and the statement:
+// "score.txt:12: track 'bass': partial: amplitude 256 outside 0-255".
+void ScoreCompiler::readTrackLine(const SourceLine& line)
+{
+    try {
+        trackLine(line);
+    } catch (const AuthoringError& error) {
+        const std::string message = error.what();
+        const std::string place = where(line) + ": ";
+        std::string rest = message.substr(place.size());
+        if (rest.rfind(line.tokens[0] + ":", 0) != 0)
+            rest = line.tokens[0] + ": " + rest;
+        throw AuthoringError(place + "track '" + result.trackNames.back() + "': " + rest);
     }
 }
 
@@ -140,6 +176,7 @@ void ScoreCompiler::trackLine(const SourceLine& line)
     TrackSpec& track = result.records.tracks.back();
     Options options = parseOptions(line, line.tokens[0] == "envelope" ? 1 : 2);
     if (line.tokens[0] == "envelope") {
+        sawEnvelope.back() = true;
         track.startLevel = uint8_t(parseRange(line, options.getOr("start", "0"), "start", 0, 255));
         track.attack = uint16_t(parseRange(line, options.getOr("attack", "0"), "attack", 0, 65535));
         track.hold = uint16_t(parseRange(line, options.getOr("hold", "0"), "hold", 0, 65535));
@@ -149,9 +186,7 @@ void ScoreCompiler::trackLine(const SourceLine& line)
             failAt(line, "partial: track '" + result.trackNames.back() + "' holds at most 255 partials");
         if (line.tokens.size() < 2)
             failAt(line, "partial: 'partial MULTIPLE phase P amplitude A' expected");
-        const double multiple = parseNumber(line, line.tokens[1], "multiple");
-        if (multiple < 0)
-            failAt(line, "partial: multiple below 0");
+        const double multiple = parseNumberIn(line, line.tokens[1], "multiple", 0, MAX_MULTIPLE);
         track.partials.push_back({float(multiple), uint8_t(parseRange(line, options.getOr("phase", "0"), "phase", 0, 255)),
                                   uint8_t(parseRange(line, options.get("amplitude"), "amplitude", 0, 255))});
     }
@@ -162,6 +197,7 @@ void ScoreCompiler::expandTokens(const SourceLine& line, size_t& token, std::vec
                                  bool inGroup, const std::string& trackName)
 {
     for (; token < line.tokens.size(); ++token) {
+        countExpansion(line, 1, trackName);
         const std::string& word = line.tokens[token];
         if (word == "|") {
             out.push_back({true, {}, &line});
@@ -174,8 +210,10 @@ void ScoreCompiler::expandTokens(const SourceLine& line, size_t& token, std::vec
             const std::string& close = line.tokens[token];
             const uint32_t times = parseRange(line, close.substr(2), "repeat count", 1, 999);
             std::vector<Item> group(out.begin() + long(groupStart), out.end());
-            for (uint32_t i = 1; i < times; ++i)
+            for (uint32_t i = 1; i < times; ++i) {
+                countExpansion(line, group.size(), trackName);
                 out.insert(out.end(), group.begin(), group.end());
+            }
         } else if (word.rfind("]*", 0) == 0) {
             if (!inGroup)
                 failAt(line, "'" + word + "' without '['");
@@ -194,9 +232,18 @@ void ScoreCompiler::expandTokens(const SourceLine& line, size_t& token, std::vec
     }
 }
 
+void ScoreCompiler::countExpansion(const SourceLine& line, uint64_t work, const std::string& trackName)
+{
+    expansion += work;
+    if (expansion > MAX_EXPANSION)
+        failAt(line, "track '" + trackName + "': its repeats and patterns expand to more than a track can hold (" +
+                         std::to_string(MAX_NOTES) + " notes)");
+}
+
 void ScoreCompiler::expand(const NoteLines& source, std::vector<Item>& out, int depth, const std::string& trackName)
 {
     for (const SourceLine* line : source.lines) {
+        countExpansion(*line, 1, trackName);
         size_t token = 1;
         expandTokens(*line, token, out, depth, false, trackName);
     }
@@ -206,6 +253,7 @@ void ScoreCompiler::finishTrack(size_t index)
 {
     const std::string& name = result.trackNames[index];
     std::vector<Item> items;
+    expansion = 0;
     expand(trackNotes[index], items, 0, name);
     Fraction bar;
     uint32_t bars = 0;
@@ -238,6 +286,16 @@ void ScoreCompiler::finishTrack(size_t index)
                                          " notes, a track holds at most " + std::to_string(MAX_NOTES));
     if (track.partials.empty())
         failAt(*trackHeaders[index], "track '" + name + "': no partial, it would be silent");
+    if (!sawEnvelope[index])
+        result.warnings.push_back(where(*trackHeaders[index]) + ": track '" + name +
+                                  "' has no envelope: its notes last 0 ms and are silent");
+    for (const Item& item : items)
+        if (!item.barLine && item.note.letter != 'p' && item.note.letter != 'v' && item.note.octave > HIGHEST_OCTAVE) {
+            result.warnings.push_back(where(*item.line) + ": track '" + name + "': octave " +
+                                      std::to_string(item.note.octave) + " outside 0-" +
+                                      std::to_string(HIGHEST_OCTAVE) + " (above hearing)");
+            break;
+        }
     result.barCounts.push_back(bars);
 }
 

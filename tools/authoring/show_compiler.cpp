@@ -1,11 +1,13 @@
 // Compiles and checks the whole show.
 #include "tools/authoring/show_compiler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/authoring/show_checks.h"
 #include "tools/authoring/source_text.h"
 
 namespace {
@@ -54,17 +56,37 @@ uint32_t triangleCount(const SceneSpec& scene)
 
 }  // namespace
 
+// Whether the segment from a to b can meet the box around a mesh: the
+// segment's own box overlaps it. Most meshes lie far from most of the flight.
+bool segmentNearMesh(Vec3 a, Vec3 b, const MeshSpec& mesh)
+{
+    // A little wider than the byte grid, so that rounding never hides a hit.
+    const float margin = mesh.scale * 0.001f + 0.001f;
+    const Vec3 low = mesh.origin - Vec3{margin, margin, margin};
+    const Vec3 high = mesh.origin + Vec3{mesh.scale + margin, mesh.scale + margin, mesh.scale + margin};
+    return std::max(a.x, b.x) >= low.x && std::min(a.x, b.x) <= high.x && std::max(a.y, b.y) >= low.y &&
+           std::min(a.y, b.y) <= high.y && std::max(a.z, b.z) >= low.z && std::min(a.z, b.z) <= high.z;
+}
+
 std::string findCameraCollision(const CompiledScene& scene)
 {
     const PathSpec& eye = scene.records.paths[0];
     for (size_t m = 0; m < scene.records.meshes.size(); ++m) {
         const MeshSpec& mesh = scene.records.meshes[m];
+        std::vector<bool> near(eye.positions.size(), false);
+        bool anyNear = false;
+        for (size_t k = 0; k + 1 < eye.positions.size(); ++k) {
+            near[k] = segmentNearMesh(eye.positions[k], eye.positions[k + 1], mesh);
+            anyNear = anyNear || near[k];
+        }
+        if (!anyNear)
+            continue;
         for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
             const Vec3 p0 = decodeVertex(mesh, mesh.indices[i]);
             const Decoded tri{p0, decodeVertex(mesh, mesh.indices[i + 1]) - p0, decodeVertex(mesh, mesh.indices[i + 2]) - p0};
             uint32_t step = 0;
             for (size_t k = 0; k + 1 < eye.positions.size(); ++k) {
-                if (segmentMeets(eye.positions[k], eye.positions[k + 1] - eye.positions[k], tri)) {
+                if (near[k] && segmentMeets(eye.positions[k], eye.positions[k + 1] - eye.positions[k], tri)) {
                     std::ostringstream message;
                     message << "the camera's eye passes through mesh " << m << " (" << scene.meshSources[m]
                             << ") between key steps " << step << " and " << step + eye.steps[k] << " (bar "
@@ -96,12 +118,19 @@ CompiledShow compileShow(const ShowSource& source)
             message += " (" + show.scene.meshSources[index] + ")";
         throw AuthoringError(source.sceneFile + ": " + message);
     }
+    const size_t songAt = show.blob.size();
     try {
         writeSong(show.blob, show.song.records);
     } catch (const std::invalid_argument& error) {
         throw AuthoringError(source.scoreFile + ": " + error.what());
     }
     show.blob.push_back(0);
+    show.warnings = show.scene.warnings;
+    show.warnings.insert(show.warnings.end(), show.song.warnings.begin(), show.song.warnings.end());
+    for (const std::vector<std::string>& more :
+         {lightWarnings(show.scene), timingWarnings(show.scene, show.song, source.scoreFile)})
+        show.warnings.insert(show.warnings.end(), more.begin(), more.end());
+    show.mixPeak = checkMix(show.blob, songAt, show.song, source.scoreFile, show.warnings);
     return show;
 }
 
@@ -117,14 +146,14 @@ std::string describeShow(const CompiledShow& show)
     text << show.blob.size() << " bytes\n"
          << scene.textures.size() << " textures, " << scene.materials.size() << " materials (" << glowing
          << " glowing, " << textured << " textured), " << scene.meshes.size() << " meshes, " << triangleCount(scene)
-         << " triangles, " << scene.lights.size() << " lights\npaths:";
-    for (const PathSpec& path : scene.paths) {
-        uint32_t end = 0;
-        for (uint8_t step : path.steps)
-            end += step;
-        text << " " << path.positions.size() << " keys to " << end * 240 << ";";
+         << " triangles, " << scene.lights.size() << " lights\n";
+    const double barUnits = show.scene.stepsPerBar * 240.0;
+    for (size_t p = 0; p < scene.paths.size(); ++p) {
+        const uint32_t end = pathEnd(scene.paths[p]);
+        text << "path " << show.scene.pathNames[p] << (p == 0 ? " (the eye: the show's length)" : "") << ": "
+             << scene.paths[p].positions.size() << " keys to " << end << ", " << end / barUnits << " bars, "
+             << end / PATH_UNITS_PER_MS / 1000.0 << " s\n";
     }
-    text << "\n";
     const SongSpec& song = show.song.records;
     for (size_t t = 0; t < song.tracks.size(); ++t) {
         const TrackSpec& track = song.tracks[t];
@@ -135,5 +164,6 @@ std::string describeShow(const CompiledShow& show)
              << track.notes.size() << " notes, " << show.song.barCounts[t] << " bars, " << ms / 1000.0
              << " s with its last release\n";
     }
+    text << "mix peak " << show.mixPeak << " of " << SAMPLE_LIMIT << "\n";
     return text.str();
 }

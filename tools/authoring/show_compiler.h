@@ -18,11 +18,13 @@ struct CompiledShow {
     CompiledScene scene;
     CompiledSong song;
     std::vector<uint8_t> blob;
+    std::vector<std::string> warnings;  // of the scene, the score and the show, in that order
+    int32_t mixPeak = 0;                // largest magnitude of the synthesised mix
 };
 
 // Throws AuthoringError naming the object and the limit when the content
-// breaks a limit of the format, or when the camera's eye would pass through a
-// surface; nothing is produced then.
+// breaks a limit of the format, when the camera's eye would pass through a
+// surface, or when the synthesised mix would wrap; nothing is produced then.
 CompiledShow compileShow(const ShowSource& source);
 
 // The first key step at which the camera's eye (path 0), moving in a straight
@@ -31,5 +33,6 @@ CompiledShow compileShow(const ShowSource& source);
 std::string findCameraCollision(const CompiledScene& scene);
 
 // A few lines of counts: textures, materials, meshes, triangles, lights,
-// paths and keys, tracks and notes, lengths.
+// each path with its keys and its length in bars and seconds, tracks and
+// notes, lengths, the mix's peak.
 std::string describeShow(const CompiledShow& show);

@@ -1,10 +1,75 @@
 // Tokenising and number parsing for the authoring languages.
 #include "tools/authoring/source_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+
+std::string numberText(double value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+namespace {
+
+// The form a list of numbers is written in, for messages.
+std::string listForm(size_t count)
+{
+    if (count == 1)
+        return "one number";
+    if (count == 2)
+        return "two numbers joined by a comma, without spaces (like 1,2)";
+    return std::to_string(count) + " numbers joined by commas, without spaces (like 1,2,3)";
+}
+
+// Optimal string alignment distance: edits of one letter, or two neighbours swapped.
+size_t editDistance(const std::string& a, const std::string& b)
+{
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::string rangeText(double low, double high)
+{
+    return low < 0 ? numberText(low) + " to " + numberText(high) : numberText(low) + "-" + numberText(high);
+}
+
+std::string closestWord(const std::string& word, const std::vector<std::string>& known)
+{
+    std::string best;
+    size_t bestDistance = 3;
+    for (const std::string& candidate : known) {
+        const size_t distance = editDistance(word, candidate);
+        // A short word two edits away could be anything.
+        if (distance < bestDistance && distance < candidate.size() / 2 + 1) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+std::string didYouMean(const std::string& word, const std::vector<std::string>& known)
+{
+    const std::string closest = closestWord(word, known);
+    return closest.empty() ? "" : ", did you mean '" + closest + "'?";
+}
 
 std::vector<SourceLine> splitSource(const std::string& file, const std::string& text)
 {
@@ -42,6 +107,14 @@ double parseNumber(const SourceLine& line, const std::string& token, const char*
     return value;
 }
 
+double parseNumberIn(const SourceLine& line, const std::string& token, const char* what, double low, double high)
+{
+    const double value = parseNumber(line, token, what);
+    if (value < low || value > high)
+        failAt(line, std::string(what) + " " + token + " outside " + rangeText(low, high));
+    return value;
+}
+
 int64_t parseInteger(const SourceLine& line, const std::string& token, const char* what)
 {
     errno = 0;
@@ -61,44 +134,72 @@ uint32_t parseRange(const SourceLine& line, const std::string& token, const char
     return uint32_t(value);
 }
 
-std::vector<double> parseList(const SourceLine& line, const std::string& token, const char* what, size_t count)
+std::vector<double> parseList(const SourceLine& line, const std::string& token, const char* what, size_t count,
+                              double low, double high)
 {
+    // "lit 14, 11, 3" leaves "14," here: the whole token and the form say more
+    // than the empty number after its comma.
+    const std::string expected = std::string(what) + " '" + token + "': " + listForm(count) + " expected";
     std::vector<double> values;
     std::string::size_type start = 0;
     while (true) {
         std::string::size_type comma = token.find(',', start);
-        values.push_back(parseNumber(line, token.substr(start, comma - start), what));
+        const std::string part = token.substr(start, comma - start);
+        errno = 0;
+        char* end = nullptr;
+        const double value = std::strtod(part.c_str(), &end);
+        if (part.empty() || *end != '\0' || errno != 0 || !std::isfinite(value))
+            failAt(line, expected);
+        values.push_back(value);
         if (comma == std::string::npos)
             break;
         start = comma + 1;
     }
     if (values.size() != count)
-        failAt(line, std::string(what) + ": '" + token + "' needs " + std::to_string(count) +
-                         " comma-separated numbers");
+        failAt(line, expected);
+    for (double value : values)
+        if (value < low || value > high)
+            failAt(line, std::string(what) + " '" + token + "': " + numberText(value) + " outside " +
+                             rangeText(low, high));
     return values;
 }
 
-Vec3 parseVec3(const SourceLine& line, const std::string& token, const char* what)
+Vec3 parseVec3(const SourceLine& line, const std::string& token, const char* what, double low, double high)
 {
-    std::vector<double> v = parseList(line, token, what, 3);
+    std::vector<double> v = parseList(line, token, what, 3, low, high);
     return {float(v[0]), float(v[1]), float(v[2])};
 }
 
-bool Options::has(const std::string& name) const
+namespace {
+
+bool given(const Options& options, const std::string& name)
 {
-    for (const auto& [key, value] : values)
+    for (const auto& [key, value] : options.values)
         if (key == name)
             return true;
     return false;
 }
 
+}  // namespace
+
+bool Options::has(const std::string& name)
+{
+    asked.push_back(name);
+    return given(*this, name);
+}
+
 const std::string& Options::get(const std::string& name)
 {
+    asked.push_back(name);
     for (size_t i = 0; i < values.size(); ++i)
         if (values[i].first == name) {
             used[i] = true;
             return values[i].second;
         }
+    // "raduis 2" is more likely meant than missing.
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!used[i] && closestWord(values[i].first, {name}) == name)
+            failAt(*line, line->tokens[0] + ": unknown option '" + values[i].first + "'" + didYouMean(values[i].first, {name}));
     failAt(*line, line->tokens[0] + ": missing '" + name + "'");
 }
 
@@ -107,15 +208,22 @@ std::string Options::getOr(const std::string& name, const std::string& fallback)
     return has(name) ? get(name) : fallback;
 }
 
-double Options::number(const char* name) { return parseNumber(*line, get(name), name); }
+double Options::number(const char* name, double low, double high)
+{
+    return parseNumberIn(*line, get(name), name, low, high);
+}
 
-double Options::numberOr(const char* name, double fallback) { return has(name) ? number(name) : fallback; }
+double Options::numberOr(const char* name, double fallback, double low, double high)
+{
+    return has(name) ? number(name, low, high) : fallback;
+}
 
 double Options::positive(const char* name)
 {
-    const double value = number(name);
-    if (value <= 0)
-        failAt(*line, std::string(name) + " must be above 0");
+    const std::string& token = get(name);
+    const double value = parseNumber(*line, token, name);
+    if (value <= 0 || value > LENGTH_LIMIT)
+        failAt(*line, std::string(name) + " " + token + " must be above 0 and at most " + numberText(LENGTH_LIMIT));
     return value;
 }
 
@@ -128,7 +236,8 @@ void Options::finish() const
 {
     for (size_t i = 0; i < values.size(); ++i)
         if (!used[i])
-            failAt(*line, line->tokens[0] + ": unknown option '" + values[i].first + "'");
+            failAt(*line, line->tokens[0] + ": unknown option '" + values[i].first + "'" +
+                              didYouMean(values[i].first, asked));
 }
 
 Options parseOptions(const SourceLine& line, size_t start, const std::vector<std::string>& flags)
@@ -137,7 +246,7 @@ Options parseOptions(const SourceLine& line, size_t start, const std::vector<std
     options.line = &line;
     for (size_t i = start; i < line.tokens.size(); ++i) {
         const std::string& name = line.tokens[i];
-        if (options.has(name))
+        if (given(options, name))
             failAt(line, line.tokens[0] + ": '" + name + "' given twice");
         bool flag = false;
         for (const std::string& f : flags)

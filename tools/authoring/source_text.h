@@ -28,15 +28,34 @@ std::vector<SourceLine> splitSource(const std::string& file, const std::string& 
 
 std::string where(const SourceLine& line);
 
+// Every length and coordinate of the scene language lies within this many
+// units of 0 (before `scale`): far beyond any room, yet no float overflows
+// and no sampling loop runs away.
+inline constexpr double LENGTH_LIMIT = 10000;
+
+// A number as short as it prints: "2", "0.5", "1e+12".
+std::string numberText(double value);
+// "0-15", or "-10000 to 10000" when the range reaches below 0.
+std::string rangeText(double low, double high);
+
 // Number parsers: the whole token must be the number, or the line is refused
-// naming `what`.
+// naming `what`; out of range, the line is refused naming the range.
 double parseNumber(const SourceLine& line, const std::string& token, const char* what);
+double parseNumberIn(const SourceLine& line, const std::string& token, const char* what, double low, double high);
 int64_t parseInteger(const SourceLine& line, const std::string& token, const char* what);
 uint32_t parseRange(const SourceLine& line, const std::string& token, const char* what, uint32_t low,
                     uint32_t high);
-// "x,y,z" (or fewer parts when count is 1 or 2).
-std::vector<double> parseList(const SourceLine& line, const std::string& token, const char* what, size_t count);
-Vec3 parseVec3(const SourceLine& line, const std::string& token, const char* what);
+// "x,y,z" (or fewer parts when count is 1 or 2), each within low-high.
+std::vector<double> parseList(const SourceLine& line, const std::string& token, const char* what, size_t count,
+                              double low = -LENGTH_LIMIT, double high = LENGTH_LIMIT);
+Vec3 parseVec3(const SourceLine& line, const std::string& token, const char* what, double low = -LENGTH_LIMIT,
+               double high = LENGTH_LIMIT);
+
+// The known word a misspelt one most likely means (at most two letters
+// added, dropped, changed or swapped), or "" when none is that close.
+std::string closestWord(const std::string& word, const std::vector<std::string>& known);
+// ", did you mean 'radius'?" or "".
+std::string didYouMean(const std::string& word, const std::vector<std::string>& known);
 
 // Keyword arguments after the first `start` tokens: "name value name value ...".
 // Unknown names and missing values are refused; a name may appear once.
@@ -44,13 +63,14 @@ struct Options {
     const SourceLine* line = nullptr;
     std::vector<std::pair<std::string, std::string>> values;
     std::vector<bool> used;
+    std::vector<std::string> asked;  // every name looked for, to suggest one for a misspelling
 
-    bool has(const std::string& name) const;
+    bool has(const std::string& name);
     const std::string& get(const std::string& name);  // refused when absent
     std::string getOr(const std::string& name, const std::string& fallback);
-    double number(const char* name);
-    double numberOr(const char* name, double fallback);
-    double positive(const char* name);  // refused unless above 0
+    double number(const char* name, double low = -LENGTH_LIMIT, double high = LENGTH_LIMIT);
+    double numberOr(const char* name, double fallback, double low = -LENGTH_LIMIT, double high = LENGTH_LIMIT);
+    double positive(const char* name);  // refused unless above 0 and at most LENGTH_LIMIT
     uint32_t countOr(const char* name, uint32_t fallback, uint32_t low, uint32_t high);
     // Refuses any option nobody asked for.
     void finish() const;
