@@ -1,10 +1,13 @@
 // The glow gather: the weight of each window offset, with its square root,
-// is computed once, and the offset then sweeps the image.
+// is computed once per frame; each destination pixel then gathers the whole
+// window with its sums in registers.
 #include "post/glow.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "post/image.h"
 #include "post/image_ops.h"
@@ -17,47 +20,12 @@ struct PixelWeight {
     float w[4];
 };
 
-// Inlined into both compilations of the sweep below, so each gets its own vector width.
-#define SWEEP_PART __attribute__((always_inline)) inline
+// Inlined into both compilations of the gather below, so each gets its own vector width.
+#define GATHER_PART __attribute__((always_inline)) inline
 
-SWEEP_PART void addWeighted(float* out, const float* in, const PixelWeight& weight, uint32_t pixels)
-{
-    for (uint32_t x = 0; x < pixels; ++x, out += 4, in += 4) {
-        out[0] += weight.w[0] * in[0];
-        out[1] += weight.w[1] * in[1];
-        out[2] += weight.w[2] * in[2];
-        out[3] += weight.w[3] * in[3];
-    }
-}
-
-SWEEP_PART void addConstant(float* out, const float* in, const PixelWeight& weight, uint32_t pixels)
-{
-    const float value[4] = {weight.w[0] * in[0], weight.w[1] * in[1], weight.w[2] * in[2], weight.w[3] * in[3]};
-    for (uint32_t x = 0; x < pixels; ++x, out += 4) {
-        out[0] += value[0];
-        out[1] += value[1];
-        out[2] += value[2];
-        out[3] += value[3];
-    }
-}
-
-// One offset over one row. The row splits where x + ox leaves the image: on
-// the left every pixel reads source column 0, on the right the last column,
-// in between the shifted row; each destination pixel still gets exactly one
-// addition per offset, so the per-pixel order of additions is unchanged.
-SWEEP_PART void addOffsetRow(float* out, const float* in, int32_t width, int32_t ox, const PixelWeight& weight)
-{
-    const int32_t leftEnd = ox < 0 ? std::min(width, -ox) : 0;
-    const int32_t rightStart = ox > 0 ? std::max(0, width - ox) : width;
-    addConstant(out, in, weight, uint32_t(leftEnd));
-    if (rightStart > leftEnd)
-        addWeighted(out + leftEnd * 4, in + (leftEnd + ox) * 4, weight, uint32_t(rightStart - leftEnd));
-    addConstant(out + rightStart * 4, in + (width - 1) * 4, weight, uint32_t(width - rightStart));
-}
-
-// Offsets whose weights are computed ahead of a sweep; the 23 of the show's
-// window are one run.
-constexpr int32_t WEIGHT_RUN = 64;
+// Destination pixels gathered at once, their sums held in registers across
+// the whole window.
+constexpr int32_t BLOCK = 16;
 
 struct Window {
     int32_t a, b;            // offsets run over -a ... a and -b ... b
@@ -65,52 +33,124 @@ struct Window {
     float strength;
 };
 
-// Offsets outer, pixels inner. Each destination row takes a run of offsets
-// of one offset row while it is in the first-level cache; per destination
-// pixel the additions still come in offset order, rows of offsets first.
-SWEEP_PART void sweepOffsets(Image& destination, const Image& source, const Window& window)
+// The source rows with their edge pixels repeated a times on either side, so
+// that every offset reads a real pixel: the clamp of the gather, done once.
+struct PaddedSource {
+    std::vector<float> pixels;
+    int32_t stride = 0;  // floats per padded row
+};
+
+// Per offset, in window order (rows of offsets outer), the weight of each channel.
+struct Weights {
+    std::vector<PixelWeight> table;
+};
+
+void padRows(PaddedSource& padded, const Image& source, int32_t a)
 {
     const int32_t width = int32_t(source.width), height = int32_t(source.height);
-    PixelWeight weights[WEIGHT_RUN];
-    for (int32_t oy = -window.b; oy <= window.b; ++oy) {
-        for (int32_t runStart = -window.a; runStart <= window.a; runStart += WEIGHT_RUN) {
-            const int32_t runEnd = std::min(window.a + 1, runStart + WEIGHT_RUN);
-            for (int32_t ox = runStart; ox < runEnd; ++ox) {
-                const float w =
-                    ((window.radius - std::sqrt(float(ox * ox + oy * oy))) * window.invRadius) * window.strength;
-                weights[ox - runStart] = {{w, w, w, 0.0f}};
-            }
-            for (int32_t y = 0; y < height; ++y) {
-                float* out = destination.pixel(0, uint32_t(y));
-                const float* in = source.pixel(0, uint32_t(std::clamp(y + oy, 0, height - 1)));
-                for (int32_t ox = runStart; ox < runEnd; ++ox)
-                    addOffsetRow(out, in, width, ox, weights[ox - runStart]);
-            }
-        }
+    padded.stride = (width + 2 * a) * 4;
+    padded.pixels.resize(size_t(padded.stride) * size_t(height));
+    for (int32_t y = 0; y < height; ++y) {
+        const float* in = source.pixel(0, uint32_t(y));
+        float* out = padded.pixels.data() + size_t(y) * size_t(padded.stride);
+        for (int32_t x = -a; x < width + a; ++x)
+            std::copy_n(in + std::clamp(x, 0, width - 1) * 4, 4, out + (x + a) * 4);
     }
 }
 
-// The same sweep compiled for wider vectors, two pixels per operation; the
-// multiplies and adds stay separate, so the results are the same.
-__attribute__((target("avx2"))) void sweepOffsetsAvx2(Image& destination, const Image& source,
-                                                      const Window& window)
+void weighOffsets(Weights& weights, const Window& window)
 {
-    sweepOffsets(destination, source, window);
+    weights.table.resize(size_t(2 * window.a + 1) * size_t(2 * window.b + 1));
+    PixelWeight* w = weights.table.data();
+    for (int32_t oy = -window.b; oy <= window.b; ++oy)
+        for (int32_t ox = -window.a; ox <= window.a; ++ox) {
+            const float weight =
+                ((window.radius - std::sqrt(float(ox * ox + oy * oy))) * window.invRadius) * window.strength;
+            *w++ = {{weight, weight, weight, 0.0f}};
+        }
 }
 
-void sweepOffsetsBaseline(Image& destination, const Image& source, const Window& window)
+// Two pixels of four floats.
+typedef float PixelPair __attribute__((vector_size(32)));
+
+// Sums for 2 x PAIRS destination pixels from x on in row y. Each pixel takes
+// one multiply-add per offset, in window order, starting from 0: the same
+// additions in the same order as a sweep of the whole image per offset.
+template <int32_t PAIRS>
+GATHER_PART void gatherBlock(float* out, const PaddedSource& padded, const PixelWeight* weights, const Window& window,
+                             int32_t height, int32_t x, int32_t y)
 {
-    sweepOffsets(destination, source, window);
+    PixelPair sums[PAIRS] = {};
+    const PixelWeight* w = weights;
+    for (int32_t oy = -window.b; oy <= window.b; ++oy) {
+        const int32_t row = std::clamp(y + oy, 0, height - 1);
+        // Pixel x + ox lies at padded column x + ox + a.
+        const float* in = padded.pixels.data() + size_t(row) * size_t(padded.stride) + size_t(x) * 4;
+        for (int32_t ox = 0; ox <= 2 * window.a; ++ox, ++w, in += 4) {
+            const PixelPair weight = {w->w[0], w->w[1], w->w[2], w->w[3], w->w[0], w->w[1], w->w[2], w->w[3]};
+            for (int32_t k = 0; k < PAIRS; ++k) {
+                PixelPair source;
+                std::memcpy(&source, in + k * 8, sizeof source);
+                sums[k] += weight * source;
+            }
+        }
+    }
+    std::memcpy(out, sums, sizeof sums);
 }
 
-#undef SWEEP_PART
+// The same for one pixel, at the end of a row of odd width.
+GATHER_PART void gatherPixel(float* out, const PaddedSource& padded, const PixelWeight* weights, const Window& window,
+                             int32_t height, int32_t x, int32_t y)
+{
+    float sums[4] = {};
+    const PixelWeight* w = weights;
+    for (int32_t oy = -window.b; oy <= window.b; ++oy) {
+        const int32_t row = std::clamp(y + oy, 0, height - 1);
+        const float* in = padded.pixels.data() + size_t(row) * size_t(padded.stride) + size_t(x) * 4;
+        for (int32_t ox = 0; ox <= 2 * window.a; ++ox, ++w, in += 4)
+            for (int k = 0; k < 4; ++k) sums[k] += w->w[k] * in[k];
+    }
+    std::copy_n(sums, 4, out);
+}
+
+GATHER_PART void gather(Image& destination, const PaddedSource& padded, const Weights& weights, const Window& window)
+{
+    const int32_t width = int32_t(destination.width), height = int32_t(destination.height);
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + BLOCK <= width; x += BLOCK)
+            gatherBlock<BLOCK / 2>(destination.pixel(uint32_t(x), uint32_t(y)), padded, weights.table.data(), window,
+                                   height, x, y);
+        for (; x + 2 <= width; x += 2)
+            gatherBlock<1>(destination.pixel(uint32_t(x), uint32_t(y)), padded, weights.table.data(), window, height,
+                           x, y);
+        for (; x < width; ++x)
+            gatherPixel(destination.pixel(uint32_t(x), uint32_t(y)), padded, weights.table.data(), window, height, x,
+                        y);
+    }
+}
+
+// The same gather compiled for wider vectors; the multiplies and adds stay
+// separate and in the same order, so the results are the same.
+__attribute__((target("avx2"))) void gatherAvx2(Image& destination, const PaddedSource& padded,
+                                                const Weights& weights, const Window& window)
+{
+    gather(destination, padded, weights, window);
+}
+
+void gatherBaseline(Image& destination, const PaddedSource& padded, const Weights& weights, const Window& window)
+{
+    gather(destination, padded, weights, window);
+}
+
+#undef GATHER_PART
 
 }  // namespace
 
 void applyGlow(Image& destination, const Image& source, float factor, float strength)
 {
+    // Every destination pixel is written whole: no need to clear it first.
     resizeImage(destination, source.width, source.height);
-    std::fill(destination.pixels, destination.pixels + size_t(destination.pixelCount()) * 4, 0.0f);
     if (source.pixelCount() == 0)
         return;
     Window window;
@@ -120,9 +160,14 @@ void applyGlow(Image& destination, const Image& source, float factor, float stre
     window.radius = std::sqrt(float(window.a) * float(window.a) + float(window.b) * float(window.b) + 0.0001f);
     window.invRadius = 1.0f / window.radius;
     window.strength = strength;
+    // Kept between calls: they grow with the image and are not allocated again.
+    thread_local PaddedSource padded;
+    thread_local Weights weights;
+    padRows(padded, source, window.a);
+    weighOffsets(weights, window);
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)
-        sweepOffsetsAvx2(destination, source, window);
+        gatherAvx2(destination, padded, weights, window);
     else
-        sweepOffsetsBaseline(destination, source, window);
+        gatherBaseline(destination, padded, weights, window);
 }
