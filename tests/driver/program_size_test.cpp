@@ -76,6 +76,10 @@ TEST(ProgramSize, PictureFillsTheWholeTerminal)
         const ProgramRun run = runProgram(showOn(show, c.columns, c.rows));
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.errors, "") << "no hint: nothing was cut off";
+        // The progress dots end their line before the show's screen opens.
+        const size_t enter = run.output.find(ENTER_ALTERNATE_SCREEN);
+        ASSERT_GT(enter, 2u);
+        EXPECT_EQ(run.output.substr(enter - 3, 3), ".\r\n");
         TerminalModel model = makeTerminalModel(c.columns, c.rows);
         applyBytes(model, showBytes(run.output));
         ASSERT_TRUE(model.errors.empty()) << model.errors.front();
