@@ -60,6 +60,12 @@ PictureLayout choosePicture(const PictureRequest& request, const ScreenSize& scr
     layout.sampleRows = layout.rows * samplesPerCell(layout.cells);
     if (!isDesigned(layout.columns, layout.rows, layout.cells))
         layout.viewAspect = float(layout.columns) / (float(layout.rows) * cellAspect(screen));
+    // The measure sums every pixel but divides by width + height, so it grows
+    // with the picture: a picture of the same average would otherwise be
+    // exposed darker the larger it is.
+    const double width = layout.sampleColumns, height = layout.sampleRows;
+    layout.brightnessScale = float(double(DISPLAY_COLUMNS * DISPLAY_ROWS) * (width + height) /
+                                   (double(DISPLAY_COLUMNS + DISPLAY_ROWS) * width * height));
     return layout;
 }
 

@@ -31,6 +31,9 @@ struct PictureLayout {
     uint32_t sampleColumns = 0;  // the render size
     uint32_t sampleRows = 0;
     float viewAspect = 1.0f;  // horizontal over vertical half-extent of the view
+    // Brings the brightness measure of this size to the designed picture's
+    // scale (exactly 1 there), so every size is exposed alike.
+    float brightnessScale = 1.0f;
     bool tooSmall = false;    // the screen cannot hold the smallest picture: ask for room instead
     bool cropped = false;     // a fixed-size picture larger than the screen shows its top-left part
     bool operator==(const PictureLayout&) const = default;

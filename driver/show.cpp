@@ -72,7 +72,7 @@ void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
     applyGlow(s.glowImage, s.scratchImage, GLOW_FACTOR, GLOW_STRENGTH);
     notify(observer, PassPhase::Glow);
     addImage(s.outputImage, s.glowImage);
-    s.brightness = measureBrightness(s.outputImage);
+    s.brightness = measureBrightness(s.outputImage) * s.layout.brightnessScale;
     scaleImage(s.outputImage, s.exposure);
     notify(observer, PassPhase::RestOfPost);
 }

@@ -54,6 +54,21 @@ TEST(PictureLayout, SizeAndShapeForEachScreen)
     }
 }
 
+// A picture of one average colour measures as bright at every size as the
+// designed one, once scaled: the measure divides by width + height only.
+TEST(PictureLayout, BrightnessScaleMakesEverySizeMeasureAsTheDesignedOne)
+{
+    EXPECT_EQ(choosePicture(AUTO, {80, 50, 8, 16}).brightnessScale, 1.0f);
+    for (const LayoutCase& c : layoutCases) {
+        SCOPED_TRACE(c.name);
+        const PictureLayout layout = choosePicture(c.request, c.screen);
+        const double average = 0.325;  // per channel
+        const double measured = 3 * average * layout.sampleColumns * layout.sampleRows * 0.333334 /
+                                (layout.sampleColumns + layout.sampleRows);
+        EXPECT_NEAR(measured * layout.brightnessScale, 3 * average * 4000 * 0.333334 / 130, 1e-4);
+    }
+}
+
 TEST(PictureLayout, OnlyTheDesignedPictureKeepsTheSquareView)
 {
     // Exactly 1, not merely close: the designed rays must not change by a bit.
