@@ -1,6 +1,8 @@
 // Terminal session state and its signal handlers. Everything reachable from
 // a handler sticks to async-signal-safe calls (write, tcsetattr, tcflush,
-// sigaction, raise) and lock-free atomics.
+// sigaction, raise) and lock-free atomics. A suspension is asked for by a
+// handler and carried out by the main thread, which alone may pause the
+// sound and knows when no frame is half written.
 #include "platform/terminal_restore.h"
 
 #include <atomic>
@@ -18,9 +20,11 @@ namespace {
 // take a signal while the main thread is mid-frame: its handler then leaves
 // the restore to the main thread, which checks for it as soon as the write
 // is done, so the restore sequence never lands inside a frame.
-enum SessionState : int { CLOSED, IDLE, BUSY, RESTORING };
+// SUSPENDED: the terminal is handed back while the process is stopped, and
+// the session waits to take it again.
+enum SessionState : int { CLOSED, IDLE, BUSY, RESTORING, SUSPENDED };
 
-constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
 constexpr int HANDLED_COUNT = sizeof HANDLED_SIGNALS / sizeof HANDLED_SIGNALS[0];
 
 struct Session {
@@ -28,6 +32,7 @@ struct Session {
     int keyboardFd = -1;
     bool keyboardRaw = false;
     termios savedKeyboard{};
+    termios rawKeyboard{};
     uint32_t changes = 0;
     bool handlersInstalled = false;
     struct sigaction previousActions[HANDLED_COUNT]{};
@@ -41,6 +46,8 @@ std::atomic<int> sessionState{CLOSED};
 std::atomic<int> pendingFatalSignal{0};
 std::atomic<bool> interrupted{false};
 std::atomic<bool> resized{false};
+std::atomic<bool> suspendRequested{false};
+std::atomic<bool> continued{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 size_t append(char* out, size_t n, size_t capacity, const char* text)
@@ -66,6 +73,23 @@ size_t buildRestoreBytes(char* out, size_t capacity, uint32_t changes)
     if (changes & TERMINAL_CURSOR_HIDDEN)
         n = append(out, n, capacity, "\x1b[?25h");
     return append(out, n, capacity, "\x1b[0m");
+}
+
+// The changes made again after a stop, in the order the console first made
+// them. The title stack is pushed only when the suspension popped it: a
+// SIGCONT without a stop finds the show's title still pushed.
+size_t buildEnterBytes(char* out, size_t capacity, uint32_t changes, bool pushTitle)
+{
+    size_t n = 0;
+    if (changes & TERMINAL_ALTERNATE_SCREEN)
+        n = append(out, n, capacity, "\x1b[?1049h");
+    if (changes & TERMINAL_AUTOWRAP_OFF)
+        n = append(out, n, capacity, "\x1b[?7l");
+    if ((changes & TERMINAL_TITLE_PUSHED) && pushTitle)
+        n = append(out, n, capacity, "\x1b[22;0t");
+    if (changes & TERMINAL_CURSOR_HIDDEN)
+        n = append(out, n, capacity, "\x1b[?25l");
+    return n;
 }
 
 // Returns the number of write calls, or -1 on an error.
@@ -145,6 +169,10 @@ void onSignal(int signal)
 {
     if (signal == SIGWINCH) {
         resized.store(true);
+    } else if (signal == SIGTSTP) {
+        suspendRequested.store(true);
+    } else if (signal == SIGCONT) {
+        continued.store(true);
     } else if (signal == SIGINT && !interrupted.exchange(true)) {
         // The first Ctrl-C ends the show like Escape; a second one, when
         // the show did not react, ends the process.
@@ -223,6 +251,8 @@ bool openTerminalSession(int outputFd, int keyboardFd)
     session.changes = 0;
     pendingFatalSignal.store(0);
     resized.store(false);
+    suspendRequested.store(false);
+    continued.store(false);
     installHandlers();
     sessionState.store(IDLE);
     return true;
@@ -254,14 +284,14 @@ bool makeKeyboardRaw()
         session.savedKeyboard = mode;
         mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
         // No flow control: a stopped terminal would stall the frame write
-        // with the signals held off.
+        // with the signals held off. VSUSP stays: Ctrl-Z raises SIGTSTP,
+        // whose handler has the show hand the terminal back before stopping.
         mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
-        // Ctrl-Z would stop the show with the terminal still in its mode.
-        mode.c_cc[VSUSP] = _POSIX_VDISABLE;
         mode.c_cc[VMIN] = 0;
         mode.c_cc[VTIME] = 0;
         done = tcsetattr(session.keyboardFd, TCSANOW, &mode) == 0;
         session.keyboardRaw = done;
+        session.rawKeyboard = mode;
     }
     release();
     return done;
@@ -285,8 +315,76 @@ void restoreTerminal()
         undoChanges();
         sessionState.store(CLOSED);
     }
+    // A suspended session has handed the terminal back already.
+    expected = SUSPENDED;
+    sessionState.compare_exchange_strong(expected, CLOSED);
     if (sessionState.load() == CLOSED)
         removeHandlers();
+}
+
+bool takeSuspendRequest()
+{
+    return suspendRequested.exchange(false) && terminalSessionOpen();
+}
+
+bool suspendTerminalSession()
+{
+    {
+        SignalHold hold;
+        if (!claim())
+            return false;
+        undoChanges();
+        sessionState.store(SUSPENDED);
+        // A fatal signal that waited for the claim finds the terminal
+        // handed back and only ends the process.
+        const int signal = pendingFatalSignal.load();
+        if (signal != 0)
+            dieBy(signal);
+    }
+    // Stop as the terminal's suspend character would have: by SIGTSTP's
+    // default action, so the shell sees a stopped job. The call returns
+    // once the process is continued.
+    struct sigaction stop{};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction ours{};
+    sigaction(SIGTSTP, &stop, &ours);
+    sigset_t suspend;
+    sigemptyset(&suspend);
+    sigaddset(&suspend, SIGTSTP);
+    sigset_t previous;
+    pthread_sigmask(SIG_UNBLOCK, &suspend, &previous);
+    raise(SIGTSTP);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    sigaction(SIGTSTP, &ours, nullptr);
+    // The SIGCONT handler may run on another thread a moment later; the
+    // return from the stop is notice enough. A second Ctrl-Z typed while
+    // the first was being carried out asked for the same stop.
+    continued.store(true);
+    suspendRequested.store(false);
+    return true;
+}
+
+bool takeContinueNotice()
+{
+    return continued.exchange(false);
+}
+
+bool resumeTerminalSession()
+{
+    SignalHold hold;
+    int expected = SUSPENDED;
+    const bool wasSuspended = sessionState.compare_exchange_strong(expected, BUSY);
+    if (!wasSuspended && !claim())
+        return false;
+    // Whoever had the terminal meanwhile may have changed its mode.
+    if (session.keyboardRaw)
+        tcsetattr(session.keyboardFd, TCSANOW, &session.rawKeyboard);
+    char bytes[64];
+    const size_t length = buildEnterBytes(bytes, sizeof bytes, session.changes, wasSuspended);
+    writeAll(session.outputFd, bytes, length);
+    release();
+    return true;
 }
 
 size_t terminalRestoreBytes(char* out, size_t capacity)
