@@ -115,18 +115,42 @@ int writeAll(int fd, const char* data, size_t length)
     return calls;
 }
 
+// A shell that runs the show behind a wrapper (sh -c, a launcher script)
+// sees the job stopped as soon as the wrapper is, and may have taken the
+// terminal back before the show hands it over. From the background the
+// screen's way back is still written, with SIGTTOU held off so that TOSTOP
+// cannot stop the process halfway (that stop would swallow the SIGCONT of
+// the fg to come); the keyboard mode is then the shell's, already set.
 void undoChanges()
 {
     char bytes[64];
     const size_t length = buildRestoreBytes(bytes, sizeof bytes, session.changes);
     const int savedErrno = errno;
+    const pid_t foreground = tcgetpgrp(session.outputFd);
+    const bool background = foreground > 0 && foreground != getpgrp();
+    sigset_t terminalOutput, previous;
+    sigemptyset(&terminalOutput);
+    sigaddset(&terminalOutput, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &terminalOutput, &previous);
     writeAll(session.outputFd, bytes, length);
-    if (session.keyboardRaw) {
+    if (session.keyboardRaw && !background) {
         tcsetattr(session.keyboardFd, TCSANOW, &session.savedKeyboard);
         // Keys pressed during the show are not meant for the shell.
         tcflush(session.keyboardFd, TCIFLUSH);
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = savedErrno;
+}
+
+// Hands the terminal back for a stop, unless the main thread is writing:
+// it then does so itself before it stops.
+void handBackForStop()
+{
+    int expected = IDLE;
+    if (sessionState.compare_exchange_strong(expected, BUSY)) {
+        undoChanges();
+        sessionState.store(SUSPENDED);
+    }
 }
 
 void dieBy(int signal)
@@ -170,7 +194,11 @@ void onSignal(int signal)
     if (signal == SIGWINCH) {
         resized.store(true);
     } else if (signal == SIGTSTP) {
+        // The terminal goes back at once, before the shell that saw the
+        // job stop writes its prompt; the stop itself waits for the main
+        // thread, which pauses the music first.
         suspendRequested.store(true);
+        handBackForStop();
     } else if (signal == SIGCONT) {
         continued.store(true);
     } else if (signal == SIGINT && !interrupted.exchange(true)) {
@@ -283,6 +311,11 @@ bool makeKeyboardRaw()
     if (!done && session.keyboardFd >= 0 && tcgetattr(session.keyboardFd, &mode) == 0) {
         session.savedKeyboard = mode;
         mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+        // Ctrl-C and Ctrl-Z must not flush the output queue: that would cut
+        // the frame on its way at any byte, and the terminal would read the
+        // way back as the rest of a broken sequence. (Linux also fails to
+        // wake a writer that waited for the room the flush made.)
+        mode.c_lflag |= NOFLSH;
         // No flow control: a stopped terminal would stall the frame write
         // with the signals held off. VSUSP stays: Ctrl-Z raises SIGTSTP,
         // whose handler has the show hand the terminal back before stopping.
@@ -324,17 +357,26 @@ void restoreTerminal()
 
 bool takeSuspendRequest()
 {
-    return suspendRequested.exchange(false) && terminalSessionOpen();
+    return suspendRequested.exchange(false) && sessionState.load() != CLOSED;
 }
 
 bool suspendTerminalSession()
 {
     {
         SignalHold hold;
-        if (!claim())
-            return false;
-        undoChanges();
-        sessionState.store(SUSPENDED);
+        // Handed back already by the SIGTSTP handler, or now; a handler on
+        // another thread may be at it this moment.
+        for (int state; (state = sessionState.load()) != SUSPENDED;) {
+            if (state == CLOSED || state == RESTORING)
+                return false;
+            if (claim()) {
+                undoChanges();
+                sessionState.store(SUSPENDED);
+            } else {
+                const timespec pause{0, 1000000};
+                nanosleep(&pause, nullptr);
+            }
+        }
         // A fatal signal that waited for the claim finds the terminal
         // handed back and only ends the process.
         const int signal = pendingFatalSignal.load();

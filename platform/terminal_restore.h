@@ -52,8 +52,9 @@ bool takeResizeNotice();
 bool takeSuspendRequest();
 
 // Hands the terminal back exactly as restoreTerminal does but keeps the
-// session, then stops the process by SIGTSTP; returns once the process is
-// continued. False, and nothing done, when no session is open. Main thread.
+// session (the SIGTSTP handler has done so already where it could), then
+// stops the process by SIGTSTP; returns once the process is continued.
+// False, and nothing done, when no session is open. Main thread.
 bool suspendTerminalSession();
 
 // True once per SIGCONT during the session, with or without a stop before

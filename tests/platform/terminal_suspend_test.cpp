@@ -1,8 +1,9 @@
 // Ctrl-Z and fg in a real pseudo-terminal, under job control as a shell
 // does it: a small shell process owns the terminal's session and runs the
-// show as a job in a process group of its own, reports when the job stops,
-// and continues it in the foreground when told. The show reports what its
-// sound output was told and how far its clock went.
+// show as a job in a process group of its own (directly, or behind a
+// wrapper process as sh -c would), reports when the job stops, and
+// continues it in the foreground when told. The show reports its process,
+// what its sound output was told and how far its clock went.
 #include "platform/posix_show_platform.h"
 #include "platform/terminal_console.h"
 
@@ -53,6 +54,7 @@ struct ReportingAudio : AudioOutput {
 [[noreturn]] void showMain(int reportFd)
 {
     ReportingAudio audio(reportFd);
+    report(reportFd, "pid " + std::to_string(getpid()));
     {
         TerminalConsole console(ColourMode::Sixteen);
         PosixShowPlatform platform(console.keyboardDescriptor(), &audio);
@@ -76,27 +78,46 @@ struct ReportingAudio : AudioOutput {
     _exit(0);
 }
 
-// The shell: session leader on the terminal, the show its one job.
-[[noreturn]] void shellMain(int slave, int reportFd, int commandFd)
+// A wrapper in the job's process group that waits for the show, as sh -c
+// does: it stops with the show on Ctrl-Z, and the shell sees the job
+// stopped as soon as the wrapper is, whatever the show is doing.
+[[noreturn]] void wrapperMain(int reportFd)
+{
+    const pid_t show = fork();
+    if (show == 0)
+        showMain(reportFd);
+    int status = 0;
+    while (waitpid(show, &status, 0) != show) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+// The shell: session leader on the terminal, the show (or its wrapper) its
+// one job. Like bash, it puts its own keyboard mode back when a job stops,
+// but only behind a wrapper: the show alone must hand the mode back itself.
+[[noreturn]] void shellMain(int slave, int reportFd, int commandFd, bool wrapped)
 {
     if (login_tty(slave) != 0)
         _exit(100);
+    termios shellMode{};
+    tcgetattr(STDIN_FILENO, &shellMode);
     // A shell takes the terminal back from a stopped job from the background.
     signal(SIGTTOU, SIG_IGN);
-    const pid_t show = fork();
-    if (show == 0) {
+    const pid_t job = fork();
+    if (job == 0) {
         setpgid(0, 0);
         tcsetpgrp(STDIN_FILENO, getpid());
         signal(SIGTTOU, SIG_DFL);
         close(commandFd);
+        if (wrapped)
+            wrapperMain(reportFd);
         showMain(reportFd);
     }
-    setpgid(show, show);
-    tcsetpgrp(STDIN_FILENO, show);
-    report(reportFd, "pid " + std::to_string(show));
+    setpgid(job, job);
+    tcsetpgrp(STDIN_FILENO, job);
     for (;;) {
         int status = 0;
-        if (waitpid(show, &status, WUNTRACED) != show)
+        if (waitpid(job, &status, WUNTRACED) != job)
             _exit(101);
         if (WIFEXITED(status)) {
             report(reportFd, "exited " + std::to_string(WEXITSTATUS(status)));
@@ -107,19 +128,22 @@ struct ReportingAudio : AudioOutput {
             _exit(0);
         }
         tcsetpgrp(STDIN_FILENO, getpgrp());
+        if (wrapped)
+            tcsetattr(STDIN_FILENO, TCSADRAIN, &shellMode);
         report(reportFd, "stopped " + std::to_string(WSTOPSIG(status)));
         char command = 0;
         if (read(commandFd, &command, 1) != 1)
             _exit(102);
         // fg: the job gets the terminal, then the signal to go on.
-        tcsetpgrp(STDIN_FILENO, show);
-        kill(show, SIGCONT);
+        tcsetpgrp(STDIN_FILENO, job);
+        kill(-job, SIGCONT);
     }
 }
 
 // The test's side: the terminal's master, the shell's reports and commands.
 class SuspendInPty : public testing::Test {
 protected:
+    bool wrapped = false;  // set before SetUp runs
     int master = -1, slave = -1;
     int reports[2] = {-1, -1};
     int commands[2] = {-1, -1};
@@ -143,7 +167,7 @@ protected:
             close(master);
             close(reports[0]);
             close(commands[1]);
-            shellMain(slave, reports[1], commands[0]);
+            shellMain(slave, reports[1], commands[0], wrapped);
         }
         close(reports[1]);
         close(commands[0]);
@@ -155,9 +179,9 @@ protected:
     void TearDown() override
     {
         if (shell > 0) {
-            kill(shell, SIGKILL);
             if (show > 0)
                 kill(show, SIGKILL);
+            kill(shell, SIGKILL);
             waitpid(shell, nullptr, 0);
         }
         for (int fd : {master, slave, reports[0], commands[1]})
@@ -249,6 +273,25 @@ protected:
         }
     }
 
+    // Waits until the show's process is stopped, not only its job.
+    bool showStopped()
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            char state = '?';
+            if (FILE* stat = std::fopen(("/proc/" + std::to_string(show) + "/stat").c_str(), "r")) {
+                if (std::fscanf(stat, "%*d (%*[^)]) %c", &state) != 1)
+                    state = '?';
+                std::fclose(stat);
+            }
+            if (state == 'T')
+                return true;
+            if (Clock::now() > deadline)
+                return false;
+            readAvailable(10);
+        }
+    }
+
     bool keyboardRaw() const
     {
         termios now{};
@@ -273,9 +316,17 @@ protected:
 struct StopCase {
     const char* name;
     bool byKey;  // Ctrl-Z on the keyboard, else kill -TSTP from another process
+    bool wrapped;  // the show runs behind a wrapper process in its job
 };
 
-class StopAndContinue : public SuspendInPty, public testing::WithParamInterface<StopCase> {};
+class StopAndContinue : public SuspendInPty, public testing::WithParamInterface<StopCase> {
+protected:
+    void SetUp() override
+    {
+        wrapped = GetParam().wrapped;
+        SuspendInPty::SetUp();
+    }
+};
 
 TEST_P(StopAndContinue, HandsTheTerminalBackStopsAndRedrawsOnFgWithoutCountingTheStop)
 {
@@ -287,6 +338,7 @@ TEST_P(StopAndContinue, HandsTheTerminalBackStopsAndRedrawsOnFgWithoutCountingTh
         kill(show, SIGTSTP);
     EXPECT_EQ(awaitReport("pause"), "");
     EXPECT_EQ(awaitReport("stopped "), std::to_string(SIGTSTP));
+    ASSERT_TRUE(showStopped());
     readAvailable(50);
     // Handed back as on exit: the same bytes last, the keyboard as it was.
     EXPECT_TRUE(output.ends_with(RESTORE)) << testing::PrintToString(output.substr(output.size() - 60));
@@ -326,7 +378,11 @@ TEST_P(StopAndContinue, HandsTheTerminalBackStopsAndRedrawsOnFgWithoutCountingTh
     EXPECT_EQ(pops, 2u);
 }
 
-const StopCase stopCases[] = {{"CtrlZ", true}, {"KillTstp", false}};
+const StopCase stopCases[] = {
+    {"CtrlZ", true, false},
+    {"KillTstp", false, false},
+    {"CtrlZBehindAWrapper", true, true},
+};
 
 INSTANTIATE_TEST_SUITE_P(Stops, StopAndContinue, testing::ValuesIn(stopCases),
                          [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
