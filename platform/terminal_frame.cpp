@@ -2,6 +2,7 @@
 #include "platform/terminal_frame.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -103,12 +104,50 @@ size_t writeGlyph(char* out, uint8_t character)
 namespace {
 
 // Bytes of one cell written in the colours `colours`, which it leaves in force.
+// One way to draw a cell: a UTF-8 glyph and the colours it needs in force.
+struct CellForm {
+    const char* glyph;
+    size_t glyphLength;
+    CellColours colours;
+};
+
+// Writes a cell in the colours `colours`, which it leaves in force. An
+// upper half block looks the same as a lower half block in swapped colours,
+// and one of a single colour as a full block in that foreground over any
+// background: of these, the form that names the fewest colours is written.
+size_t writeCell(char* out, ColourMode mode, CellColours& colours, const TerminalCell& cell)
+{
+    if (cell.character != UPPER_HALF_BLOCK) {
+        const size_t n = writeColourSgr(out, mode, colours, cell.colours);
+        colours = cell.colours;
+        return n + writeGlyph(out + n, cell.character);
+    }
+    const uint32_t upper = cell.colours.foreground, lower = cell.colours.background;
+    const CellForm forms[] = {
+        {"\xE2\x96\x80", 3, {upper, lower}},              // U+2580 UPPER HALF BLOCK
+        {"\xE2\x96\x84", 3, {lower, upper}},              // U+2584 LOWER HALF BLOCK
+        {"\xE2\x96\x88", 3, {upper, colours.background}},  // U+2588 FULL BLOCK
+    };
+    const size_t formCount = upper == lower ? 3 : 2;
+    size_t best = 0, bestLength = SIZE_MAX;
+    char scratch[MAX_SGR_BYTES];
+    for (size_t i = 0; i < formCount; ++i) {
+        const size_t length = writeColourSgr(scratch, mode, colours, forms[i].colours);
+        if (length < bestLength) {
+            best = i;
+            bestLength = length;
+        }
+    }
+    const size_t n = writeColourSgr(out, mode, colours, forms[best].colours);
+    colours = forms[best].colours;
+    std::memcpy(out + n, forms[best].glyph, forms[best].glyphLength);
+    return n + forms[best].glyphLength;
+}
+
 size_t cellBytes(ColourMode mode, CellColours& colours, const TerminalCell& cell)
 {
     char scratch[MAX_SGR_BYTES + 3];
-    const size_t length = writeColourSgr(scratch, mode, colours, cell.colours) + writeGlyph(scratch, cell.character);
-    colours = cell.colours;
-    return length;
+    return writeCell(scratch, mode, colours, cell);
 }
 
 // Whether writing the unchanged cells from..to-1 of a row again, then the
@@ -123,13 +162,6 @@ bool rewriteIsShorter(const FrameEncoder& encoder, size_t from, size_t to, CellC
     for (size_t i = from; i < to && rewrite < move; ++i)
         rewrite += cellBytes(encoder.colourMode, colours, encoder.shown[i]);
     return rewrite + cellBytes(encoder.colourMode, colours, next) < move;
-}
-
-size_t writeCell(char* out, ColourMode mode, CellColours& colours, const TerminalCell& cell)
-{
-    size_t n = writeColourSgr(out, mode, colours, cell.colours);
-    colours = cell.colours;
-    return n + writeGlyph(out + n, cell.character);
 }
 
 template <typename Cell>

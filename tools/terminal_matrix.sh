@@ -79,7 +79,7 @@ launch() {
     st) stterm -f "$font:size=9" -g 100x36+0+0 -e "${shell[@]}" ;;
     mlterm) mlterm --fontsize=12 -g 100x36+0+0 -e "${shell[@]}" ;;
     lxterminal) lxterminal --geometry=100x36 --no-remote -e "${shell[*]}" ;;
-    kitty) kitty -o font_family="$font" -o font_size=9 -o remember_window_size=no -o initial_window_width=100c \
+    kitty) kitty -o font_family="$font" -o font_size=9 -o remember_window_size=no -o shell_integration=disabled -o initial_window_width=100c \
         -o initial_window_height=36c "${shell[@]}" ;;
     alacritty) alacritty -o font.size=9 -o window.dimensions.columns=100 -o window.dimensions.lines=36 \
         -e "${shell[@]}" ;;
@@ -91,8 +91,12 @@ launch() {
     esac
 }
 
-# The terminal's top-level window: the first visible one with a name.
-window() { xdotool search --onlyvisible --name . 2>/dev/null | head -n1; }
+# The terminal's top-level window: the first visible one with a name, or
+# weston's output window, in which foot runs.
+window() {
+    { xdotool search --onlyvisible --name . 2>/dev/null; xdotool search --onlyvisible --class weston 2>/dev/null; } |
+        head -n1
+}
 title() { xdotool getwindowname "$wid" 2>/dev/null; }
 type_line() {
     xdotool windowfocus "$wid" 2>/dev/null

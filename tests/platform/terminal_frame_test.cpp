@@ -233,6 +233,37 @@ TEST_P(ShortFrames, AreTheFewestBytes)
 INSTANTIATE_TEST_SUITE_P(Cases, ShortFrames, testing::ValuesIn(shortFrameCases),
                          [](const testing::TestParamInfo<ShortFrameCase>& info) { return info.param.name; });
 
+// Half cells take the block glyph that needs the fewest colours named: an
+// upper half block, a lower one in swapped colours, or a full block for a
+// cell of one colour. The model reads each back as the colours it shows.
+TEST(HalfCellFrames, TakeTheBlockThatNamesTheFewestColours)
+{
+    const uint32_t red = 0xC00000, blue = 0x0000C0, grey = 0x808080;
+    const std::vector<ColourCell> cells = {
+        {red, blue},   // an upper half block, both colours named
+        {blue, red},   // the same colours the other way up: a lower half block
+        {red, red},    // the foreground in force alone: a full block
+        {grey, blue},  // a new upper colour over the background in force
+        {blue, grey},  // a lower half block again
+        {grey, grey},  // a full block again
+    };
+    FrameEncoder encoder;
+    encoder.colourMode = ColourMode::TrueColour;
+    const int columns = int(cells.size());
+    encodeFrame(encoder, cells.data(), columns, 1, {columns, 1, 0, 0});
+    EXPECT_EQ(encoded(encoder), "\x1b[0m\x1b[2J\x1b[1;1H\x1b[38;2;192;0;0;48;2;0;0;192m\u2580\u2584\u2588"
+                                "\x1b[38;2;128;128;128m\u2580\u2584\u2588");
+    TerminalModel model = makeTerminalModel(columns, 1);
+    model.directColoursAllowed = true;
+    applyBytes(model, encoded(encoder));
+    ASSERT_TRUE(model.errors.empty()) << model.errors.front();
+    for (int i = 0; i < columns; ++i) {
+        EXPECT_EQ(model.cells[i].character, UPPER_HALF_BLOCK) << i;
+        EXPECT_EQ(model.cellRgb[i].foreground, cells[i].upper) << i;
+        EXPECT_EQ(model.cellRgb[i].background, cells[i].lower) << i;
+    }
+}
+
 TEST(FrameGlyphs, CodePageCharactersBecomeUtf8)
 {
     struct Case {
