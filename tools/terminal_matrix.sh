@@ -45,6 +45,16 @@ PROMPT_COMMAND=
 unset HISTFILE
 printf '\033]2;matrix-shell\007'
 EOF
+# Whether the terminal has synchronized output: its answer to DECRQM for
+# mode 2026, read raw before the device attributes' answer ends the wait.
+cat >"$work/probe" <<'EOF'
+saved=$(stty -g)
+stty -icanon -echo min 0 time 5
+printf '\033[?2026$p\033[c'
+sleep 0.5
+dd bs=512 count=1 2>/dev/null | cat -v >decrqm
+stty "$saved"
+EOF
 cat >"$work/tmux.conf" <<'EOF'
 set -g default-terminal tmux-256color
 set -ga terminal-overrides ',xterm*:Tc'
@@ -133,14 +143,14 @@ run_terminal() {
     launch "$name" >"$w/terminal.log" 2>&1 &
     term=$!
     wid=
-    for _ in $(seq 100); do wid=$(window); [[ -n $wid ]] && break; sleep 0.1; done
+    for _ in $(seq 200); do wid=$(window); [[ -n $wid ]] && break; sleep 0.1; done
     if [[ -z $wid ]] || ! kill -0 "$term" 2>/dev/null; then
         { echo "started: NO"; tail -n 3 "$w/terminal.log" "$w/weston.log" 2>/dev/null; } >"$dir/checks.txt"
         stop "$term"; stop "$weston"; stop "$xvfb"; term='' weston='' xvfb=''
         return
     fi
     sleep 2
-    type_line "cd $w; clear; stty -g >stty.before"
+    type_line "cd $w; sh ../probe; clear; stty -g >stty.before"
     sleep 0.5
     # Truecolour half cells filling the terminal; the title; a resize.
     # In a shell of its own: bash goes on with a list when its job stops. (bash,
@@ -182,6 +192,9 @@ run_terminal() {
     {
         echo "started: yes"
         echo "window: $size1, resized to $size2"
+        echo "DECRQM 2026 answer: $(cat "$w/decrqm" 2>/dev/null)"
+        local sync; sync=$(grep -o '2026;[0-9]' "$w/decrqm" 2>/dev/null)
+        echo "synchronized output: $(yes_no [ "$sync" = '2026;1' -o "$sync" = '2026;2' ])"
         echo "title during the show: $during"
         echo "title while suspended: $stopped_title"
         echo "title after: $after_title"
@@ -200,6 +213,8 @@ run_terminal() {
 for name in "${terminals[@]}"; do
     echo "terminal_matrix: $name" >&2
     run_terminal "$name"
+    # A private X server now and then fails to come up: one more try.
+    grep -q '^started: NO' "$out/$name/checks.txt" && sleep 1 && run_terminal "$name"
 done
 
 # The table: one line per terminal, the checks as columns.
