@@ -64,6 +64,7 @@ set -g status off
 EOF
 cat >"$work/screenrc" <<'EOF'
 startup_message off
+altscreen on
 truecolor on
 termcapinfo xterm* 'hs:ts=\E]2;:fs=\007:ds=\E]2;\007'
 defhstatus '^Et'
@@ -151,7 +152,7 @@ run_terminal() {
     fi
     sleep 2
     type_line "cd $w; sh ../probe; clear; stty -g >stty.before"
-    sleep 0.5
+    sleep 1.5  # the probe reads the keyboard for half a second
     # Truecolour half cells filling the terminal; the title; a resize.
     # In a shell of its own: bash goes on with a list when its job stops. (bash,
     # not dash: after a Ctrl-C the show handled, bash goes on with the list.)
