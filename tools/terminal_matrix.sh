@@ -243,5 +243,5 @@ shots=()
 for name in "${terminals[@]}"; do
     for f in "$out/$name"/[0-9]-*.png; do [[ -e $f ]] && shots+=("$f"); done
 done
-((${#shots[@]})) && "$sheet" "$out/sheet.png" 6 4 "${shots[@]}"
+((${#shots[@]})) && "$sheet" "$out/sheet.png" 6 3 "${shots[@]}"
 cat "$out/matrix.tsv"
