@@ -1,8 +1,9 @@
 // Terminal session state and its signal handlers. Everything reachable from
 // a handler sticks to async-signal-safe calls (write, tcsetattr, tcflush,
-// sigaction, raise) and lock-free atomics. A suspension is asked for by a
-// handler and carried out by the main thread, which alone may pause the
-// sound and knows when no frame is half written.
+// tcgetpgrp, sigaction, raise, signal masks) and lock-free atomics. On
+// SIGTSTP the handler hands the terminal back at once where no frame is
+// being written; the stop itself is the main thread's, which alone may
+// pause the sound.
 #include "platform/terminal_restore.h"
 
 #include <atomic>
