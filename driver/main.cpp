@@ -115,7 +115,9 @@ int runTerminalShow(const CommandLine& options, const Blob& blob)
     std::fputs("\n", stdout);
     std::fflush(stdout);
 
-    const ColourMode mode = *chooseColourMode(options.colours, std::getenv("COLORTERM"));
+    // GNU screen marks its windows with STY.
+    const ColourMode mode =
+        *chooseColourMode(options.colours, std::getenv("COLORTERM"), std::getenv("STY") != nullptr);
     bool cropped = false;
     {
         NativeShow native(mode);

@@ -11,7 +11,7 @@ struct NativeShowParts {
     SdlAudioOutput audio;
 
     explicit NativeShowParts(ColourMode colourMode)
-        : console(colourMode), platform(console.keyboardDescriptor()) {}
+        : console(colourMode), platform(console.keyboardDescriptor(), &audio) {}
 };
 
 const char* const NATIVE_CONSOLE_NAME = "terminal";

@@ -1,4 +1,5 @@
-// Monotonic ticks, nanosleep and a non-blocking look at the keyboard.
+// Monotonic ticks, nanosleep, a non-blocking look at the keyboard, and the
+// suspension that Ctrl-Z asks for.
 #include "platform/posix_show_platform.h"
 
 #include "platform/floating_point_mode.h"
@@ -17,17 +18,34 @@ namespace {
 // after it for this long was the Escape key.
 constexpr int ESCAPE_SEQUENCE_WAIT_MS = 25;
 
-}  // namespace
-
-PosixShowPlatform::PosixShowPlatform(int keyboardFd) : keyboardFd_(keyboardFd) {}
-
-uint32_t PosixShowPlatform::tickCount()
+uint64_t monotonicMilliseconds()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint64_t milliseconds =
-        static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-    return static_cast<uint32_t>(milliseconds);  // wraps like the tick count it stands for
+    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+}  // namespace
+
+PosixShowPlatform::PosixShowPlatform(int keyboardFd, AudioOutput* audio) : keyboardFd_(keyboardFd), audio_(audio) {}
+
+uint32_t PosixShowPlatform::tickCount()
+{
+    // Wraps like the tick count it stands for.
+    return static_cast<uint32_t>(monotonicMilliseconds() - suspendedMilliseconds_);
+}
+
+// The music is held for as long as the picture: the stopped time is taken
+// out of the ticks, and the sound device goes on from the same sample.
+void PosixShowPlatform::suspend()
+{
+    if (audio_ != nullptr)
+        audio_->pause(true);
+    const uint64_t stopped = monotonicMilliseconds();
+    if (suspendTerminalSession())
+        suspendedMilliseconds_ += monotonicMilliseconds() - stopped;
+    if (audio_ != nullptr)
+        audio_->pause(false);
 }
 
 void PosixShowPlatform::sleep(uint32_t milliseconds)
@@ -59,6 +77,8 @@ bool PosixShowPlatform::readKeys(int waitMilliseconds)
 
 bool PosixShowPlatform::escapePressed()
 {
+    if (takeSuspendRequest())
+        suspend();
     bool pressed = interruptRequested();
     if (keyboardFd_ < 0)
         return pressed;

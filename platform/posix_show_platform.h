@@ -9,9 +9,13 @@
 class PosixShowPlatform final : public ShowPlatform {
 public:
     // Reads keys from keyboardFd (a terminal in the mode the console set,
-    // or -1 for none); Ctrl-C counts as Escape either way.
-    explicit PosixShowPlatform(int keyboardFd);
+    // or -1 for none); Ctrl-C counts as Escape either way. Ctrl-Z suspends
+    // the show with its terminal session, pausing `audio` (may be null)
+    // meanwhile.
+    explicit PosixShowPlatform(int keyboardFd, AudioOutput* audio = nullptr);
 
+    // The time the show spent suspended is left out, so that picture and
+    // music go on where they stopped.
     uint32_t tickCount() override;
     void sleep(uint32_t milliseconds) override;
     bool escapePressed() override;
@@ -19,7 +23,10 @@ public:
 
 private:
     bool readKeys(int waitMilliseconds);
+    void suspend();
 
     int keyboardFd_;
+    AudioOutput* audio_;
+    uint64_t suspendedMilliseconds_ = 0;
     EscapeKeyParser parser_;
 };

@@ -80,6 +80,12 @@ void SdlAudioOutput::stop()
     }
 }
 
+void SdlAudioOutput::pause(bool paused)
+{
+    if (device != 0)
+        SDL_PauseAudioDevice(device, paused ? 1 : 0);
+}
+
 uint32_t queuedAudioBytes(const SdlAudioOutput& output)
 {
     return output.device != 0 ? SDL_GetQueuedAudioSize(output.device) : 0;

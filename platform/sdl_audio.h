@@ -21,6 +21,8 @@ struct SdlAudioOutput : AudioOutput {
     bool play(const int16_t* samples, uint32_t sampleCount) override;
     // Closes the device and releases SDL's audio subsystem; idempotent.
     void stop() override;
+    // The queue keeps its place while the device is paused.
+    void pause(bool paused) override;
 };
 
 // Bytes still queued for the device; 0 when nothing plays.

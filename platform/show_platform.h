@@ -24,4 +24,7 @@ struct AudioOutput {
     virtual ~AudioOutput() = default;
     virtual bool play(const int16_t* samples, uint32_t sampleCount) = 0;
     virtual void stop() = 0;
+    // Holds playback where it is (true) or goes on from there (false), for
+    // a show that is suspended; nothing happens when nothing plays.
+    virtual void pause(bool) {}
 };

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-std::optional<ColourMode> chooseColourMode(std::string_view option, const char* colorTerm)
+std::optional<ColourMode> chooseColourMode(std::string_view option, const char* colorTerm, bool insideScreen)
 {
     // NO_COLOR is deliberately not consulted: the picture is made of colour,
     // a monochrome show would be blank blocks.
@@ -17,7 +17,7 @@ std::optional<ColourMode> chooseColourMode(std::string_view option, const char* 
     if (option != "auto")
         return std::nullopt;
     const std::string_view term = colorTerm ? colorTerm : "";
-    return (term == "truecolor" || term == "24bit") ? ColourMode::TrueColour : ColourMode::Sixteen;
+    return (term == "truecolor" || term == "24bit") && !insideScreen ? ColourMode::TrueColour : ColourMode::Sixteen;
 }
 
 size_t writeNumber(char* out, int value)

@@ -10,8 +10,12 @@
 #include <string_view>
 
 // option is "auto", "16" or "truecolor"; colorTerm is the COLORTERM value
-// (null when unset). Nothing when the option is none of the three.
-std::optional<ColourMode> chooseColourMode(std::string_view option, const char* colorTerm);
+// (null when unset); insideScreen tells that the show runs in GNU screen,
+// which hands COLORTERM on from the terminal outside but garbles 24-bit
+// colours, so auto keeps to 16 there. Nothing when the option is none of
+// the three.
+std::optional<ColourMode> chooseColourMode(std::string_view option, const char* colorTerm,
+                                           bool insideScreen = false);
 
 // A colour as the terminal is told it: a console nibble (0-15), or with
 // DIRECT_COLOUR set a 24-bit colour packed 0x00RRGGBB in the low bits.

@@ -62,10 +62,17 @@ void TerminalConsole::restore()
 
 // The session opens with the first call that changes the terminal, so a
 // program that stops before the console set-up leaves the terminal alone.
+// After a SIGCONT the terminal is taken again before anything is written:
+// whoever had it meanwhile left the screen, and perhaps the modes, changed.
 bool TerminalConsole::begin()
 {
     if (!sessionOwner_)
         sessionOwner_ = openTerminalSession(outputFd_, keyboardFd_);
+    if (sessionOwner_ && takeContinueNotice() && resumeTerminalSession()) {
+        if (titleLength_ > 0)
+            writeToTerminal(titleBytes_, titleLength_);
+        encoder_.redrawAll = true;
+    }
     return sessionOwner_ && terminalSessionOpen();
 }
 
@@ -82,10 +89,16 @@ ConsoleHandle TerminalConsole::createScreenBuffer()
     send("\x1b[?1049h\x1b[0m\x1b[H\x1b[2J");
     makeKeyboardRaw();
     encoder_.redrawAll = true;
-    // Terminals that fill in the window's pixel size need no question.
-    WindowSize size;
-    if (!(windowSize(outputFd_, size) && size.width > 0 && size.height > 0) && keyboardFd_ >= 0)
-        cellSizeAnswered_ = queryCellPixels(keyboardFd_, ANSWER_WAIT_MS, cellWidth_, cellHeight_);
+    if (keyboardFd_ >= 0) {
+        // Terminals that fill in the window's pixel size need no question about it.
+        WindowSize size;
+        const bool pixelsKnown = windowSize(outputFd_, size) && size.width > 0 && size.height > 0;
+        const TerminalAnswers answers = askTerminal(keyboardFd_, ANSWER_WAIT_MS, !pixelsKnown);
+        cellSizeAnswered_ = answers.cellWidth > 0 && answers.cellHeight > 0;
+        cellWidth_ = answers.cellWidth;
+        cellHeight_ = answers.cellHeight;
+        encoder_.synchronizedOutput = answers.synchronizedOutput;
+    }
     return this;
 }
 
@@ -146,6 +159,7 @@ void TerminalConsole::setTitle(const char* title)
         titleBytes_[n++] = (byte < 0x20 || byte == 0x7F) ? ' ' : static_cast<char>(byte);
     }
     titleBytes_[n++] = '\a';
+    titleLength_ = n;
     writeToTerminal(titleBytes_, n);
 }
 

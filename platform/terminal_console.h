@@ -65,4 +65,5 @@ private:
     int lastFrameWriteCalls_ = 0;
     FrameEncoder encoder_;
     char titleBytes_[1100];
+    size_t titleLength_ = 0;  // of the last title set, kept to set it again after a suspension
 };

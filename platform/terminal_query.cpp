@@ -30,6 +30,22 @@ bool readCellSize(const std::string& parameters, TerminalAnswers& answers)
     return true;
 }
 
+// Reads "CSI ? 2026 ; Ps $ y" from the bytes between CSI and 'y'; Ps 1
+// (set) and 2 (reset, can be set) mean the terminal knows the mode, 0 that
+// it does not, 3 and 4 that it is fixed.
+bool readSynchronizedOutputMode(const std::string& parameters, TerminalAnswers& answers)
+{
+    static const std::string PREFIX = "?2026;";
+    if (parameters.size() != PREFIX.size() + 2 || parameters.compare(0, PREFIX.size(), PREFIX) != 0 ||
+        parameters.back() != '$')
+        return false;
+    const char mode = parameters[PREFIX.size()];
+    if (mode < '0' || mode > '4')
+        return false;
+    answers.synchronizedOutput = mode == '1' || mode == '2';
+    return true;
+}
+
 uint32_t millisecondsNow()
 {
     timespec now{};
@@ -58,6 +74,7 @@ TerminalAnswers parseTerminalAnswers(const uint8_t* bytes, size_t count, std::st
         const std::string parameters(reinterpret_cast<const char*>(bytes + i + 2), end - i - 2);
         const char final = char(bytes[end]);
         const bool known = (final == 't' && readCellSize(parameters, answers)) ||
+                           (final == 'y' && readSynchronizedOutputMode(parameters, answers)) ||
                            (final == 'c' && !parameters.empty() && parameters[0] == '?');
         if (final == 'c' && known)
             answers.deviceAttributes = true;
@@ -68,11 +85,16 @@ TerminalAnswers parseTerminalAnswers(const uint8_t* bytes, size_t count, std::st
     return answers;
 }
 
-bool queryCellPixels(int keyboardFd, int waitMilliseconds, int& cellWidth, int& cellHeight)
+TerminalAnswers askTerminal(int keyboardFd, int waitMilliseconds, bool askCellSize)
 {
-    static const char QUESTIONS[] = "\x1b[16t\x1b[c";
-    if (keyboardFd < 0 || writeToTerminal(QUESTIONS, sizeof QUESTIONS - 1) < 0)
-        return false;
+    // The device attributes come last: every terminal answers them, and in
+    // the order asked, so their answer means the others are in or never come.
+    std::string questions = "\x1b[?2026$p";
+    if (askCellSize)
+        questions += "\x1b[16t";
+    questions += "\x1b[c";
+    if (keyboardFd < 0 || writeToTerminal(questions.data(), questions.size()) < 0)
+        return {};
     uint8_t buffer[512];
     size_t length = 0;
     std::string other;
@@ -95,7 +117,5 @@ bool queryCellPixels(int keyboardFd, int waitMilliseconds, int& cellWidth, int& 
     other.clear();
     answers = parseTerminalAnswers(buffer, length, other);
     keepKeyboardBytes(reinterpret_cast<const uint8_t*>(other.data()), other.size());
-    cellWidth = answers.cellWidth;
-    cellHeight = answers.cellHeight;
-    return cellWidth > 0 && cellHeight > 0;
+    return answers;
 }

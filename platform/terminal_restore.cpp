@@ -1,6 +1,9 @@
 // Terminal session state and its signal handlers. Everything reachable from
 // a handler sticks to async-signal-safe calls (write, tcsetattr, tcflush,
-// sigaction, raise) and lock-free atomics.
+// tcgetpgrp, sigaction, raise, signal masks) and lock-free atomics. On
+// SIGTSTP the handler hands the terminal back at once where no frame is
+// being written; the stop itself is the main thread's, which alone may
+// pause the sound.
 #include "platform/terminal_restore.h"
 
 #include <atomic>
@@ -18,9 +21,11 @@ namespace {
 // take a signal while the main thread is mid-frame: its handler then leaves
 // the restore to the main thread, which checks for it as soon as the write
 // is done, so the restore sequence never lands inside a frame.
-enum SessionState : int { CLOSED, IDLE, BUSY, RESTORING };
+// SUSPENDED: the terminal is handed back while the process is stopped, and
+// the session waits to take it again.
+enum SessionState : int { CLOSED, IDLE, BUSY, RESTORING, SUSPENDED };
 
-constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
 constexpr int HANDLED_COUNT = sizeof HANDLED_SIGNALS / sizeof HANDLED_SIGNALS[0];
 
 struct Session {
@@ -28,6 +33,7 @@ struct Session {
     int keyboardFd = -1;
     bool keyboardRaw = false;
     termios savedKeyboard{};
+    termios rawKeyboard{};
     uint32_t changes = 0;
     bool handlersInstalled = false;
     struct sigaction previousActions[HANDLED_COUNT]{};
@@ -41,6 +47,8 @@ std::atomic<int> sessionState{CLOSED};
 std::atomic<int> pendingFatalSignal{0};
 std::atomic<bool> interrupted{false};
 std::atomic<bool> resized{false};
+std::atomic<bool> suspendRequested{false};
+std::atomic<bool> continued{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 size_t append(char* out, size_t n, size_t capacity, const char* text)
@@ -68,6 +76,23 @@ size_t buildRestoreBytes(char* out, size_t capacity, uint32_t changes)
     return append(out, n, capacity, "\x1b[0m");
 }
 
+// The changes made again after a stop, in the order the console first made
+// them. The title stack is pushed only when the suspension popped it: a
+// SIGCONT without a stop finds the show's title still pushed.
+size_t buildEnterBytes(char* out, size_t capacity, uint32_t changes, bool pushTitle)
+{
+    size_t n = 0;
+    if (changes & TERMINAL_ALTERNATE_SCREEN)
+        n = append(out, n, capacity, "\x1b[?1049h");
+    if (changes & TERMINAL_AUTOWRAP_OFF)
+        n = append(out, n, capacity, "\x1b[?7l");
+    if ((changes & TERMINAL_TITLE_PUSHED) && pushTitle)
+        n = append(out, n, capacity, "\x1b[22;0t");
+    if (changes & TERMINAL_CURSOR_HIDDEN)
+        n = append(out, n, capacity, "\x1b[?25l");
+    return n;
+}
+
 // Returns the number of write calls, or -1 on an error.
 int writeAll(int fd, const char* data, size_t length)
 {
@@ -91,18 +116,42 @@ int writeAll(int fd, const char* data, size_t length)
     return calls;
 }
 
+// A shell that runs the show behind a wrapper (sh -c, a launcher script)
+// sees the job stopped as soon as the wrapper is, and may have taken the
+// terminal back before the show hands it over. From the background the
+// screen's way back is still written, with SIGTTOU held off so that TOSTOP
+// cannot stop the process halfway (that stop would swallow the SIGCONT of
+// the fg to come); the keyboard mode is then the shell's, already set.
 void undoChanges()
 {
     char bytes[64];
     const size_t length = buildRestoreBytes(bytes, sizeof bytes, session.changes);
     const int savedErrno = errno;
+    const pid_t foreground = tcgetpgrp(session.outputFd);
+    const bool background = foreground > 0 && foreground != getpgrp();
+    sigset_t terminalOutput, previous;
+    sigemptyset(&terminalOutput);
+    sigaddset(&terminalOutput, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &terminalOutput, &previous);
     writeAll(session.outputFd, bytes, length);
-    if (session.keyboardRaw) {
+    if (session.keyboardRaw && !background) {
         tcsetattr(session.keyboardFd, TCSANOW, &session.savedKeyboard);
         // Keys pressed during the show are not meant for the shell.
         tcflush(session.keyboardFd, TCIFLUSH);
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = savedErrno;
+}
+
+// Hands the terminal back for a stop, unless the main thread is writing:
+// it then does so itself before it stops.
+void handBackForStop()
+{
+    int expected = IDLE;
+    if (sessionState.compare_exchange_strong(expected, BUSY)) {
+        undoChanges();
+        sessionState.store(SUSPENDED);
+    }
 }
 
 void dieBy(int signal)
@@ -145,6 +194,14 @@ void onSignal(int signal)
 {
     if (signal == SIGWINCH) {
         resized.store(true);
+    } else if (signal == SIGTSTP) {
+        // The terminal goes back at once, before the shell that saw the
+        // job stop writes its prompt; the stop itself waits for the main
+        // thread, which pauses the music first.
+        suspendRequested.store(true);
+        handBackForStop();
+    } else if (signal == SIGCONT) {
+        continued.store(true);
     } else if (signal == SIGINT && !interrupted.exchange(true)) {
         // The first Ctrl-C ends the show like Escape; a second one, when
         // the show did not react, ends the process.
@@ -223,6 +280,8 @@ bool openTerminalSession(int outputFd, int keyboardFd)
     session.changes = 0;
     pendingFatalSignal.store(0);
     resized.store(false);
+    suspendRequested.store(false);
+    continued.store(false);
     installHandlers();
     sessionState.store(IDLE);
     return true;
@@ -253,15 +312,20 @@ bool makeKeyboardRaw()
     if (!done && session.keyboardFd >= 0 && tcgetattr(session.keyboardFd, &mode) == 0) {
         session.savedKeyboard = mode;
         mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+        // Ctrl-C and Ctrl-Z must not flush the output queue: that would cut
+        // the frame on its way at any byte, and the terminal would read the
+        // way back as the rest of a broken sequence. (Linux also fails to
+        // wake a writer that waited for the room the flush made.)
+        mode.c_lflag |= NOFLSH;
         // No flow control: a stopped terminal would stall the frame write
-        // with the signals held off.
+        // with the signals held off. VSUSP stays: Ctrl-Z raises SIGTSTP,
+        // whose handler has the show hand the terminal back before stopping.
         mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
-        // Ctrl-Z would stop the show with the terminal still in its mode.
-        mode.c_cc[VSUSP] = _POSIX_VDISABLE;
         mode.c_cc[VMIN] = 0;
         mode.c_cc[VTIME] = 0;
         done = tcsetattr(session.keyboardFd, TCSANOW, &mode) == 0;
         session.keyboardRaw = done;
+        session.rawKeyboard = mode;
     }
     release();
     return done;
@@ -285,8 +349,85 @@ void restoreTerminal()
         undoChanges();
         sessionState.store(CLOSED);
     }
+    // A suspended session has handed the terminal back already.
+    expected = SUSPENDED;
+    sessionState.compare_exchange_strong(expected, CLOSED);
     if (sessionState.load() == CLOSED)
         removeHandlers();
+}
+
+bool takeSuspendRequest()
+{
+    return suspendRequested.exchange(false) && sessionState.load() != CLOSED;
+}
+
+bool suspendTerminalSession()
+{
+    {
+        SignalHold hold;
+        // Handed back already by the SIGTSTP handler, or now; a handler on
+        // another thread may be at it this moment.
+        for (int state; (state = sessionState.load()) != SUSPENDED;) {
+            if (state == CLOSED || state == RESTORING)
+                return false;
+            if (claim()) {
+                undoChanges();
+                sessionState.store(SUSPENDED);
+            } else {
+                const timespec pause{0, 1000000};
+                nanosleep(&pause, nullptr);
+            }
+        }
+        // A fatal signal that waited for the claim finds the terminal
+        // handed back and only ends the process.
+        const int signal = pendingFatalSignal.load();
+        if (signal != 0)
+            dieBy(signal);
+    }
+    // Stop as the terminal's suspend character would have: by SIGTSTP's
+    // default action, so the shell sees a stopped job. The call returns
+    // once the process is continued.
+    struct sigaction stop{};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction ours{};
+    sigaction(SIGTSTP, &stop, &ours);
+    sigset_t suspend;
+    sigemptyset(&suspend);
+    sigaddset(&suspend, SIGTSTP);
+    sigset_t previous;
+    pthread_sigmask(SIG_UNBLOCK, &suspend, &previous);
+    raise(SIGTSTP);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    sigaction(SIGTSTP, &ours, nullptr);
+    // The SIGCONT handler may run on another thread a moment later; the
+    // return from the stop is notice enough. A second Ctrl-Z typed while
+    // the first was being carried out asked for the same stop.
+    continued.store(true);
+    suspendRequested.store(false);
+    return true;
+}
+
+bool takeContinueNotice()
+{
+    return continued.exchange(false);
+}
+
+bool resumeTerminalSession()
+{
+    SignalHold hold;
+    int expected = SUSPENDED;
+    const bool wasSuspended = sessionState.compare_exchange_strong(expected, BUSY);
+    if (!wasSuspended && !claim())
+        return false;
+    // Whoever had the terminal meanwhile may have changed its mode.
+    if (session.keyboardRaw)
+        tcsetattr(session.keyboardFd, TCSANOW, &session.rawKeyboard);
+    char bytes[64];
+    const size_t length = buildEnterBytes(bytes, sizeof bytes, session.changes, wasSuspended);
+    writeAll(session.outputFd, bytes, length);
+    release();
+    return true;
 }
 
 size_t terminalRestoreBytes(char* out, size_t capacity)

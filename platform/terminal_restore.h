@@ -13,7 +13,8 @@ constexpr uint32_t TERMINAL_AUTOWRAP_OFF = 1u << 2;
 constexpr uint32_t TERMINAL_TITLE_PUSHED = 1u << 3;
 
 // Starts the session on these descriptors (keyboardFd may be -1) and
-// installs the handlers for SIGINT, SIGWINCH, SIGTERM, SIGHUP and SIGQUIT.
+// installs the handlers for SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT,
+// SIGTSTP and SIGCONT.
 // False when a session is already open: there is one terminal per process.
 bool openTerminalSession(int outputFd, int keyboardFd);
 bool terminalSessionOpen();
@@ -22,7 +23,8 @@ bool terminalSessionOpen();
 void noteTerminalChange(uint32_t change);
 
 // Puts the keyboard into non-canonical, non-echoing, non-blocking reads,
-// keeping ISIG so Ctrl-C still raises SIGINT; remembers the old mode.
+// keeping ISIG so Ctrl-C still raises SIGINT and Ctrl-Z SIGTSTP; remembers
+// the old mode.
 bool makeKeyboardRaw();
 
 // Writes all bytes with one write call where the terminal takes them (more
@@ -44,6 +46,26 @@ bool interruptRequested();
 
 // True once per SIGWINCH received during the session.
 bool takeResizeNotice();
+
+// Ctrl-Z, or a SIGTSTP from another process, arrived during an open
+// session; true once per request.
+bool takeSuspendRequest();
+
+// Hands the terminal back exactly as restoreTerminal does but keeps the
+// session (the SIGTSTP handler has done so already where it could), then
+// stops the process by SIGTSTP; returns once the process is continued.
+// False, and nothing done, when no session is open. Main thread.
+bool suspendTerminalSession();
+
+// True once per SIGCONT during the session, with or without a stop before
+// it, and after every return from suspendTerminalSession.
+bool takeContinueNotice();
+
+// Takes the terminal again after a SIGCONT: keyboard mode, alternate
+// screen, autowrap, cursor and (after a suspension) the title stack as the
+// session had set them. What the screen shows is unknown afterwards. False
+// when the session is closed.
+bool resumeTerminalSession();
 
 // Keys typed while the console waited for an answer from the terminal, kept
 // for the keyboard reader, which takes them before reading anew.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -108,8 +109,17 @@ void writeTable(const std::string& path, const DesignedTable& table)
     }
 }
 
+// The show sets its floating-point mode on the thread it runs on; the tests
+// that follow in this process expect the default one back.
+struct KeepFloatingPointEnvironment {
+    std::fenv_t saved;
+    KeepFloatingPointEnvironment() { std::fegetenv(&saved); }
+    ~KeepFloatingPointEnvironment() { std::fesetenv(&saved); }
+};
+
 TEST(DesignedShow, EveryFrameAndSampleIsAsRecorded)
 {
+    const KeepFloatingPointEnvironment keep;
     Scene scene;
     Song song;
     prepareContent(CONTENT_BLOB, CONTENT_BLOB_SIZE, scene, song);

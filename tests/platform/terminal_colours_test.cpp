@@ -98,6 +98,7 @@ TEST(TerminalColours, ChoosesModeFromOptionAndColorterm)
         const char* option;
         const char* colorTerm;
         std::optional<ColourMode> expected;
+        bool insideScreen = false;
     };
     const Case cases[] = {
         {"auto", "truecolor", ColourMode::TrueColour},
@@ -110,10 +111,15 @@ TEST(TerminalColours, ChoosesModeFromOptionAndColorterm)
         {"256", nullptr, std::nullopt},
         {"", "truecolor", std::nullopt},
         {"TRUECOLOR", nullptr, std::nullopt},
+        // GNU screen passes COLORTERM on but not 24-bit colours: auto keeps
+        // to 16 there, and only asking for truecolor gets it.
+        {"auto", "truecolor", ColourMode::Sixteen, true},
+        {"truecolor", nullptr, ColourMode::TrueColour, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.option) + " / " + (c.colorTerm ? c.colorTerm : "(unset)"));
-        EXPECT_EQ(chooseColourMode(c.option, c.colorTerm), c.expected);
+        SCOPED_TRACE(std::string(c.option) + " / " + (c.colorTerm ? c.colorTerm : "(unset)") +
+                     (c.insideScreen ? " in screen" : ""));
+        EXPECT_EQ(chooseColourMode(c.option, c.colorTerm, c.insideScreen), c.expected);
     }
 }
 

@@ -253,10 +253,17 @@ struct AnswerCase {
     int cellWidth, cellHeight;
     bool deviceAttributes;
     const char* other;
+    bool synchronizedOutput = false;
 };
 
 const AnswerCase answerCases[] = {
     {"\x1b[6;16;8t\x1b[?1;2c", 8, 16, true, ""},
+    {"\x1b[?2026;1$y\x1b[?62c", 0, 0, true, "", true},   // mode 2026 set
+    {"\x1b[?2026;2$y\x1b[?62c", 0, 0, true, "", true},   // reset, can be set
+    {"\x1b[?2026;0$y\x1b[?62c", 0, 0, true, ""},         // not recognised
+    {"\x1b[?2026;4$y", 0, 0, false, ""},                  // permanently reset
+    {"\x1b[?2027;1$y", 0, 0, false, "\x1b[?2027;1$y"},    // another mode's answer
+    {"x\x1b[?2026;1$", 0, 0, false, "x\x1b[?2026;1$"},    // cut short
     {"\x1b[?64;1;9c", 0, 0, true, ""},                  // no cell size, only the attributes
     {"a\x1b[A\x1b\x1b[6;17;9t" "b", 9, 17, false, "a\x1b[A\x1b" "b"},  // keys around the answer
     {"\x1b[4;600;800t\x1b[?6c", 0, 0, true, "\x1b[4;600;800t"},  // a window size in pixels is no cell size
@@ -274,7 +281,70 @@ TEST(TerminalAnswers, CellSizeAndDeviceAttributesAmongKeys)
         EXPECT_EQ(answers.cellWidth, c.cellWidth);
         EXPECT_EQ(answers.cellHeight, c.cellHeight);
         EXPECT_EQ(answers.deviceAttributes, c.deviceAttributes);
+        EXPECT_EQ(answers.synchronizedOutput, c.synchronizedOutput);
         EXPECT_EQ(other, c.other);
+    }
+}
+
+struct SynchronizedCase {
+    const char* answer;  // what the terminal says to the start-up questions
+    bool wrapped;
+};
+
+const SynchronizedCase synchronizedCases[] = {
+    {"\x1b[?2026;2$y\x1b[?62;22c", true},
+    {"\x1b[?2026;1$y\x1b[?62;22c", true},
+    {"\x1b[?2026;0$y\x1b[?62;22c", false},
+    {"\x1b[?62;22c", false},  // no answer to DECRQM at all
+};
+
+// Frames go between CSI ? 2026 h and l where the terminal said it has the
+// mode, and are as before where it did not; an unchanged frame stays empty.
+TEST(TerminalConsole, FramesAreSynchronizedWhereTheTerminalHasMode2026)
+{
+    for (const SynchronizedCase& c : synchronizedCases) {
+        SCOPED_TRACE(testing::PrintToString(c.answer));
+        PtyPair pty(COLUMNS, ROWS);
+        PtyReader reader(pty.master);
+        std::thread terminal([&] {
+            reader.waitForSuffix("\x1b[c");
+            EXPECT_EQ(write(pty.master, c.answer, std::strlen(c.answer)), ssize_t(std::strlen(c.answer)));
+        });
+        const std::vector<ConsoleCell> first = makePicture(3);
+        std::vector<ConsoleCell> second = first;
+        second[1234] = {0xB2, 0x4E};
+        size_t afterFrames = 0;
+        {
+            TerminalConsole console(ColourMode::TrueColour, pty.slave, pty.slave);
+            setUp(console);
+            terminal.join();
+            const size_t beforeFrames = reader.waitForSuffix("\x1b[?25l").size();
+            console.writeCells(nullptr, first.data(), COLUMNS, ROWS);
+            console.writeCells(nullptr, second.data(), COLUMNS, ROWS);
+            console.writeCells(nullptr, second.data(), COLUMNS, ROWS);
+            EXPECT_EQ(console.lastFrameBytes(), 0u);
+            const std::string restore = restoreBytes();
+            console.restore();
+            const std::string output = reader.waitForSuffix(restore);
+            afterFrames = output.size() - restore.size();
+            const std::string frames = output.substr(beforeFrames, afterFrames - beforeFrames);
+
+            const std::string begin = "\x1b[?2026h", end = "\x1b[?2026l";
+            if (c.wrapped) {
+                // Two frames, each whole between its begin and end.
+                ASSERT_TRUE(frames.starts_with(begin)) << testing::PrintToString(frames.substr(0, 40));
+                ASSERT_TRUE(frames.ends_with(end));
+                const size_t firstEnd = frames.find(end);
+                EXPECT_EQ(frames.find(begin, firstEnd), firstEnd + end.size());
+                EXPECT_EQ(frames.find(end, firstEnd + 1), frames.size() - end.size());
+                EXPECT_EQ(frames.find(begin, firstEnd + end.size() + 1), std::string::npos);
+            } else {
+                EXPECT_EQ(frames.find("2026"), std::string::npos);
+            }
+            TerminalModel model = makeTerminalModel(COLUMNS, ROWS);
+            applyBytes(model, frames);
+            expectScreen(model, second, ColourMode::TrueColour);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct TerminalModel {
@@ -101,19 +102,33 @@ inline void applySgr(TerminalModel& model, const std::vector<int>& p)
     }
 }
 
-inline void putGlyph(TerminalModel& model, uint8_t character)
+// How a block glyph shows its colours: an upper half block as drawn, a
+// lower half block with foreground and background swapped, a full block in
+// its foreground alone. Either way the cell is recorded as an upper half
+// block in the colours it shows.
+enum class BlockForm { Upper, Lower, Full };
+
+inline void putGlyph(TerminalModel& model, uint8_t character, BlockForm form = BlockForm::Upper)
 {
     if (model.cursorRow < 0 || model.cursorRow >= model.rows || model.cursorColumn < 0 ||
         model.cursorColumn >= model.columns || model.pastLastColumn) {
         model.errors.push_back("glyph written off the screen");
         return;
     }
-    const uint16_t attribute = (model.foreground < 0 || model.background < 0)
-                                   ? MODEL_BLANK_ATTRIBUTE
-                                   : static_cast<uint16_t>(model.foreground | (model.background << 4));
+    int upper = model.foreground, lower = model.background;
+    CellColours rgb = model.rgb;
+    if (form == BlockForm::Lower) {
+        std::swap(upper, lower);
+        std::swap(rgb.foreground, rgb.background);
+    } else if (form == BlockForm::Full) {
+        lower = upper;
+        rgb.background = rgb.foreground;
+    }
+    const uint16_t attribute = (upper < 0 || lower < 0) ? MODEL_BLANK_ATTRIBUTE
+                                                        : static_cast<uint16_t>(upper | (lower << 4));
     const size_t index = static_cast<size_t>(model.cursorRow) * model.columns + model.cursorColumn;
     model.cells[index] = {character, attribute};
-    model.cellRgb[index] = model.rgb;
+    model.cellRgb[index] = rgb;
     if (model.cursorColumn + 1 == model.columns)
         model.pastLastColumn = true;  // autowrap is off: the cursor stays
     else
@@ -193,6 +208,11 @@ inline void applyBytes(TerminalModel& model, std::string_view bytes)
         } else if (byte == 0xE2 && i + 2 < bytes.size() && static_cast<uint8_t>(bytes[i + 1]) == 0x96 &&
                    static_cast<uint8_t>(bytes[i + 2]) == 0x80) {
             putGlyph(model, UPPER_HALF_BLOCK);
+            i += 3;
+        } else if (byte == 0xE2 && i + 2 < bytes.size() && static_cast<uint8_t>(bytes[i + 1]) == 0x96 &&
+                   (static_cast<uint8_t>(bytes[i + 2]) == 0x84 || static_cast<uint8_t>(bytes[i + 2]) == 0x88)) {
+            putGlyph(model, UPPER_HALF_BLOCK,
+                     static_cast<uint8_t>(bytes[i + 2]) == 0x84 ? BlockForm::Lower : BlockForm::Full);
             i += 3;
         } else if (byte >= 0x20 && byte < 0x7F) {
             putGlyph(model, byte);
