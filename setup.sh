@@ -15,7 +15,7 @@ esac
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libstb-dev)
 if [ "$task" = test ]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev sox clang libclang-rt-14-dev tmux)
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev sox clang libclang-rt-14-dev tmux asciinema)
     # The Windows build: MinGW-w64 (posix threads), GoogleTest's sources, Wine to run it.
     packages+=(g++-mingw-w64-x86-64-posix googletest wine64)
 fi
