@@ -269,8 +269,11 @@ TEST(RecordingProgram, ReplayedUpToAShowTimeItShowsTheSnapshotOfThatTime)
         for (const uint32_t milliseconds : c.milliseconds) {
             SCOPED_TRACE(milliseconds);
             // As the snapshot names it: "1", "2.4".
-            const std::string seconds = std::to_string(milliseconds / 1000) +
-                                        (milliseconds % 1000 ? "." + std::to_string(milliseconds % 1000 / 100) : "");
+            std::string seconds = std::to_string(milliseconds / 1000);
+            if (milliseconds % 1000 != 0) {
+                seconds += ".";
+                seconds += std::to_string(milliseconds % 1000 / 100);
+            }
             const std::string dir = temporaryPath("cast-shots");
             arguments = {"--content", show.path, "--snapshot", seconds, "--out", dir};
             arguments.insert(arguments.end(), c.picture.begin(), c.picture.end());
