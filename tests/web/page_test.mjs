@@ -9,6 +9,8 @@
 //   window (a measure, not a check), follows a resize, and ends the show with
 //   Escape and its fade-out;
 // - fails on any console error.
+// The native show computes in round-toward-zero, which WebAssembly cannot:
+// the pictures are allowed a few differing cells, counted and printed.
 import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
