@@ -51,7 +51,8 @@ struct WebShowPlatform : ShowPlatform {
 };
 
 // play() starts the buffer the page built from the song at start-up (the
-// same samples), at once; stop() fades it out over the show's fade-out.
+// same samples), at once; stop() ends it. The page fades the sound out
+// together with the picture's fade-out.
 struct WebAudioOutput : AudioOutput {
     bool play(const int16_t* samples, uint32_t sampleCount) override;
     void stop() override;

@@ -2,7 +2,6 @@
 // per animation frame runs the pass or the fade-out pictures that are due and
 // paints the cells for the page's canvas.
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "assets/content_blob.h"
@@ -167,13 +166,6 @@ int shadeshow_height()
 uint32_t shadeshow_show_time()
 {
     return show->pictureMs;
-}
-
-// The last cells for tests: character and attributes per cell, row by row
-// (shade cells), with shadeshow_width() / 8 columns.
-const ConsoleCell* shadeshow_cells()
-{
-    return show->console.cells.data();
 }
 
 }  // extern "C"
