@@ -70,27 +70,29 @@ void weighOffsets(Weights& weights, const Window& window)
         }
 }
 
-// Two pixels of four floats.
-typedef float PixelPair __attribute__((vector_size(32)));
+// Four pixels of four floats: one register with AVX-512, two with AVX2.
+typedef float PixelQuad __attribute__((vector_size(64)));
 
-// Sums for 2 x PAIRS destination pixels from x on in row y. Each pixel takes
+// Sums for 4 x QUADS destination pixels from x on in row y. Each pixel takes
 // one multiply-add per offset, in window order, starting from 0: the same
 // additions in the same order as a sweep of the whole image per offset.
-template <int32_t PAIRS>
+template <int32_t QUADS>
 GATHER_PART void gatherBlock(float* out, const PaddedSource& padded, const PixelWeight* weights, const Window& window,
                              int32_t height, int32_t x, int32_t y)
 {
-    PixelPair sums[PAIRS] = {};
+    PixelQuad sums[QUADS] = {};
     const PixelWeight* w = weights;
     for (int32_t oy = -window.b; oy <= window.b; ++oy) {
         const int32_t row = std::clamp(y + oy, 0, height - 1);
         // Pixel x + ox lies at padded column x + ox + a.
         const float* in = padded.pixels.data() + size_t(row) * size_t(padded.stride) + size_t(x) * 4;
         for (int32_t ox = 0; ox <= 2 * window.a; ++ox, ++w, in += 4) {
-            const PixelPair weight = {w->w[0], w->w[1], w->w[2], w->w[3], w->w[0], w->w[1], w->w[2], w->w[3]};
-            for (int32_t k = 0; k < PAIRS; ++k) {
-                PixelPair source;
-                std::memcpy(&source, in + k * 8, sizeof source);
+            const float* v = w->w;
+            const PixelQuad weight = {v[0], v[1], v[2], v[3], v[0], v[1], v[2], v[3],
+                                      v[0], v[1], v[2], v[3], v[0], v[1], v[2], v[3]};
+            for (int32_t k = 0; k < QUADS; ++k) {
+                PixelQuad source;
+                std::memcpy(&source, in + k * 16, sizeof source);
                 sums[k] += weight * source;
             }
         }
@@ -98,7 +100,7 @@ GATHER_PART void gatherBlock(float* out, const PaddedSource& padded, const Pixel
     std::memcpy(out, sums, sizeof sums);
 }
 
-// The same for one pixel, at the end of a row of odd width.
+// The same for one pixel, at the end of a row whose width is no multiple of 4.
 GATHER_PART void gatherPixel(float* out, const PaddedSource& padded, const PixelWeight* weights, const Window& window,
                              int32_t height, int32_t x, int32_t y)
 {
@@ -119,9 +121,9 @@ GATHER_PART void gather(Image& destination, const PaddedSource& padded, const We
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
         for (; x + BLOCK <= width; x += BLOCK)
-            gatherBlock<BLOCK / 2>(destination.pixel(uint32_t(x), uint32_t(y)), padded, weights.table.data(), window,
+            gatherBlock<BLOCK / 4>(destination.pixel(uint32_t(x), uint32_t(y)), padded, weights.table.data(), window,
                                    height, x, y);
-        for (; x + 2 <= width; x += 2)
+        for (; x + 4 <= width; x += 4)
             gatherBlock<1>(destination.pixel(uint32_t(x), uint32_t(y)), padded, weights.table.data(), window, height,
                            x, y);
         for (; x < width; ++x)
@@ -133,6 +135,12 @@ GATHER_PART void gather(Image& destination, const PaddedSource& padded, const We
 // The same gather compiled for wider vectors; the multiplies and adds stay
 // separate and in the same order, so the results are the same.
 #if defined(__x86_64__)
+__attribute__((target("avx512f"))) void gatherAvx512(Image& destination, const PaddedSource& padded,
+                                                    const Weights& weights, const Window& window)
+{
+    gather(destination, padded, weights, window);
+}
+
 __attribute__((target("avx2"))) void gatherAvx2(Image& destination, const PaddedSource& padded,
                                                 const Weights& weights, const Window& window)
 {
@@ -168,8 +176,11 @@ void applyGlow(Image& destination, const Image& source, float factor, float stre
     padRows(padded, source, window.a);
     weighOffsets(weights, window);
 #if defined(__x86_64__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (avx512)
+        gatherAvx512(destination, padded, weights, window);
+    else if (avx2)
         gatherAvx2(destination, padded, weights, window);
     else
 #endif
