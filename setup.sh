@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
 # Installs what a Debian 12 machine is missing, builds, and then either starts
-# the show (./setup.sh show [OPTIONS]) or runs the whole test suite
-# (./setup.sh test): the plain build, the Windows build under Wine, the
-# sanitizer build and the fuzzer.
+# the show (./setup.sh show [OPTIONS]), serves the web page
+# (./setup.sh web, at http://127.0.0.1:8000) or runs the whole test suite
+# (./setup.sh test): the plain build, the web page in headless Chromium, the
+# Windows build under Wine, the sanitizer build and the fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 task=${1:-}
 shift || true
 case $task in
-show | test) ;;
-*) echo "usage: ./setup.sh show [shadeshow options] | ./setup.sh test" >&2; exit 2 ;;
+show | web | test) ;;
+*) echo "usage: ./setup.sh show [shadeshow options] | ./setup.sh web | ./setup.sh test" >&2; exit 2 ;;
 esac
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libstb-dev)
+if [ "$task" != show ]; then
+    packages+=(emscripten)
+fi
 if [ "$task" = test ]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev sox clang libclang-rt-14-dev tmux)
+    # The page's tests: Chromium driven by puppeteer-core from npm.
+    packages+=(chromium)
+    command -v npm > /dev/null || packages+=(npm)
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev sox clang libclang-rt-14-dev tmux asciinema)
     # The Windows build: MinGW-w64 (posix threads), GoogleTest's sources, Wine to run it.
     packages+=(g++-mingw-w64-x86-64-posix googletest wine64)
 fi
@@ -38,11 +45,38 @@ if [ "$task" = show ]; then
     exec ./build/shadeshow "$@"
 fi
 
+# The web page: the show compiled with Emscripten into build-web/site, a
+# folder of static files.
+build_web() {
+    # Debian's Emscripten finds its acorn module only through NODE_PATH when
+    # a newer Node.js comes first on PATH.
+    export NODE_PATH=/usr/share/nodejs
+    # Its library cache must be writable: a copy of Debian's where it is not.
+    if [ ! -w /usr/share/emscripten/cache ]; then
+        [ -d build-web-cache ] || cp -r /usr/share/emscripten/cache build-web-cache 2> /dev/null || mkdir -p build-web-cache
+        export EM_CACHE=$PWD/build-web-cache
+    fi
+    emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DSHADESHOW_TESTS=OFF \
+        -DSHADESHOW_BENCHMARKS=OFF >&2
+    cmake --build build-web -j "$jobs" >&2
+}
+if [ "$task" = web ]; then
+    build_web
+    echo "Serving the show at http://127.0.0.1:8000 (Ctrl-C stops)" >&2
+    exec python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/site
+fi
+
 # The tests: a release build, then the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then a bounded fuzzing run of the content loader.
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
+
+# The web page in headless Chromium against the native program: the song and
+# the pictures at two show times, audio, resizing, Escape, console errors.
+build_web
+(cd tests/web && npm ci --no-audit --no-fund)
+node tests/web/page_test.mjs build-web/site build-test/shadeshow build-web/page-test
 
 # The same tests cross-built for Windows with MinGW-w64 and run under Wine
 # (headless, in a prefix inside the build folder), then the Windows program's

@@ -57,14 +57,31 @@ RgbPicture blankPicture(int columns, int rows)
     return picture;
 }
 
-void drawCell(RgbPicture& picture, int column, int row, uint8_t character, const uint8_t fg[3], const uint8_t bg[3])
+// One cell into pixels of `channels` bytes (RGB, or RGBA whose alpha the
+// caller has set), `width` pixels a row.
+void drawCellInto(uint8_t* pixels, size_t width, int channels, int column, int row, uint8_t character,
+                  const uint8_t fg[3], const uint8_t bg[3])
 {
     for (int y = 0; y < CELL_PIXEL_HEIGHT; ++y) {
-        uint8_t* out = &picture.rgb[((size_t(row) * CELL_PIXEL_HEIGHT + y) * picture.width +
-                                     size_t(column) * CELL_PIXEL_WIDTH) * 3];
-        for (int x = 0; x < CELL_PIXEL_WIDTH; ++x, out += 3)
+        uint8_t* out = &pixels[((size_t(row) * CELL_PIXEL_HEIGHT + y) * width + size_t(column) * CELL_PIXEL_WIDTH) *
+                               size_t(channels)];
+        for (int x = 0; x < CELL_PIXEL_WIDTH; ++x, out += channels)
             std::copy_n(foregroundAt(character, x, y) ? fg : bg, 3, out);
     }
+}
+
+void drawCell(RgbPicture& picture, int column, int row, uint8_t character, const uint8_t fg[3], const uint8_t bg[3])
+{
+    drawCellInto(picture.rgb.data(), picture.width, 3, column, row, character, fg, bg);
+}
+
+// An RGBA buffer of the cells' size, opaque; reallocated only when the size changes.
+void prepareRgba(std::vector<uint8_t>& rgba, int columns, int rows)
+{
+    const size_t size = size_t(columns) * CELL_PIXEL_WIDTH * size_t(rows) * CELL_PIXEL_HEIGHT * 4;
+    if (rgba.size() == size)
+        return;
+    rgba.assign(size, 255);
 }
 
 void unpack(uint32_t packed, uint8_t rgb[3])
@@ -122,4 +139,34 @@ RgbPicture drawImageBlocks(const Image& image, int blockWidth, int blockHeight)
         }
     }
     return picture;
+}
+
+void paintCells(std::vector<uint8_t>& rgba, const ConsoleCell* cells, int columns, int rows, ColourMode mode)
+{
+    prepareRgba(rgba, columns, rows);
+    const size_t width = size_t(columns) * CELL_PIXEL_WIDTH;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const ConsoleCell& cell = cells[row * columns + column];
+            uint8_t fg[3], bg[3];
+            terminalColour(mode, cell.attributes, fg);
+            terminalColour(mode, cell.attributes >> 4, bg);
+            drawCellInto(rgba.data(), width, 4, column, row, cell.character, fg, bg);
+        }
+    }
+}
+
+void paintColourCells(std::vector<uint8_t>& rgba, const ColourCell* cells, int columns, int rows)
+{
+    prepareRgba(rgba, columns, rows);
+    const size_t width = size_t(columns) * CELL_PIXEL_WIDTH;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const ColourCell& cell = cells[row * columns + column];
+            uint8_t upper[3], lower[3];
+            unpack(cell.upper, upper);
+            unpack(cell.lower, lower);
+            drawCellInto(rgba.data(), width, 4, column, row, UPPER_HALF_BLOCK, upper, lower);
+        }
+    }
 }

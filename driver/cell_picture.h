@@ -28,6 +28,12 @@ RgbPicture drawCells(const ConsoleCell* cells, int columns, int rows, ColourMode
 // Half cells in 24-bit colour: the upper half of each cell in its upper colour.
 RgbPicture drawColourCells(const ColourCell* cells, int columns, int rows);
 
+// As drawCells and drawColourCells, into an RGBA buffer (4 bytes a pixel,
+// opaque) of columns * 8 x rows * 16 pixels that is reused from call to call:
+// for a page that paints every picture as it comes.
+void paintCells(std::vector<uint8_t>& rgba, const ConsoleCell* cells, int columns, int rows, ColourMode mode);
+void paintColourCells(std::vector<uint8_t>& rgba, const ColourCell* cells, int columns, int rows);
+
 // An image's colour channels clamped to 0..1, each pixel a block of the
 // given size (a cell, or half a cell for half cells).
 RgbPicture drawImageBlocks(const Image& image, int blockWidth, int blockHeight);

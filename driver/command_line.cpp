@@ -27,6 +27,11 @@ const char* const USAGE_TEXT =
     "                       80x50 shade cells unless --size COLSxROWS and --cells say\n"
     "  --bench              run the whole show without a terminal and print how long\n"
     "                       each phase of a frame takes (sizes as for --snapshot)\n"
+    "  --record FILE [--fps N]\n"
+    "                       write the show as an asciicast v2 terminal recording, made\n"
+    "                       without a terminal at N frames per second of show time\n"
+    "                       (1 to 100, default 25): the bytes the terminal is sent,\n"
+    "                       for asciinema play (sizes as for --snapshot)\n"
     "  --wav FILE           write the music as a 16-bit stereo 44.1 kHz WAV file\n"
     "  --help               show this help\n"
     "  --version            show the version\n";
@@ -77,10 +82,11 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
     std::string snapshotList;
     std::string size = "auto";
     std::string cells = "shade";
+    std::string framesPerSecond;
     bool modeSet = false;
     auto setMode = [&](RunMode mode) {
         if (modeSet && result.mode != mode) {
-            error = "--snapshot, --bench and --wav cannot be combined";
+            error = "--snapshot, --bench, --record and --wav cannot be combined";
             return false;
         }
         modeSet = true;
@@ -118,6 +124,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
             {"--snapshot", &snapshotList, RunMode::Snapshot, true},
             {"--out", &result.outputDirectory, RunMode::Show, false},
             {"--wav", &result.wavFile, RunMode::Wav, true},
+            {"--record", &result.recordFile, RunMode::Record, true},
+            {"--fps", &framesPerSecond, RunMode::Show, false},
         };
         bool handled = false;
         for (const Valued& option : valued) {
@@ -145,9 +153,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
     }
     if (!parsePictureSize(size, result.picture, error) || !parseCellMode(cells, result.picture, error))
         return false;
-    const bool headless = result.mode == RunMode::Snapshot || result.mode == RunMode::Bench;
+    const bool headless =
+        result.mode == RunMode::Snapshot || result.mode == RunMode::Bench || result.mode == RunMode::Record;
     if (headless && result.picture.size == SizeMode::Fit) {
-        error = "--snapshot and --bench have no terminal to fit: give --size COLSxROWS";
+        error = "--snapshot, --bench and --record have no terminal to fit: give --size COLSxROWS";
         return false;
     }
     if (headless && result.picture.size == SizeMode::Auto)
@@ -164,6 +173,18 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
     } else if (!result.outputDirectory.empty()) {
         error = "--out is only used with --snapshot";
         return false;
+    }
+    if (!framesPerSecond.empty()) {
+        if (result.mode != RunMode::Record) {
+            error = "--fps is only used with --record";
+            return false;
+        }
+        if (framesPerSecond.size() > 3 || framesPerSecond.find_first_not_of("0123456789") != std::string::npos ||
+            std::atoi(framesPerSecond.c_str()) < 1 || std::atoi(framesPerSecond.c_str()) > 100) {
+            error = "--fps needs a whole number of frames per second from 1 to 100, not '" + framesPerSecond + "'";
+            return false;
+        }
+        result.framesPerSecond = uint32_t(std::atoi(framesPerSecond.c_str()));
     }
     return true;
 }

@@ -2,12 +2,13 @@
 // serve people who author content or want the picture or the music elsewhere.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "driver/picture_layout.h"
 
-enum class RunMode { Show, Help, Version, Snapshot, Bench, Wav };
+enum class RunMode { Show, Help, Version, Snapshot, Bench, Wav, Record };
 
 struct CommandLine {
     RunMode mode = RunMode::Show;
@@ -16,8 +17,10 @@ struct CommandLine {
     std::vector<double> snapshotSeconds;  // ascending
     std::string outputDirectory;          // for --snapshot
     std::string wavFile;
+    std::string recordFile;               // for --record
+    uint32_t framesPerSecond = 25;        // of the recording, 1 to 100
     // The picture: auto size and shade cells unless asked; headless runs
-    // (--snapshot, --bench) take a fixed size, 80 x 50 unless asked.
+    // (--snapshot, --bench, --record) take a fixed size, 80 x 50 unless asked.
     PictureRequest picture;
 };
 

@@ -19,12 +19,14 @@
 #include "display/text_display_instance.h"
 #include "driver/command_line.h"
 #include "driver/headless.h"
+#include "driver/recording.h"
 #include "driver/show.h"
 #include "driver/startup.h"
 #include "music/song.h"
 #include "music/synthesiser.h"
 #include "music/wav_writer.h"
 #include "platform/native_show.h"
+#include "platform/terminal_capture.h"
 #include "platform/terminal_colours.h"
 
 namespace {
@@ -89,10 +91,24 @@ int runHeadless(const CommandLine& options, const Blob& blob)
         std::fputs(runBench(scene, song, display, *floatingPointMode, options.picture).c_str(), stdout);
         return 0;
     }
+    const ColourMode colourMode = *chooseColourMode(options.colours, std::getenv("COLORTERM"));
+    if (options.mode == RunMode::Record) {
+        RecordingRequest request;
+        request.path = options.recordFile;
+        request.framesPerSecond = options.framesPerSecond;
+        request.picture = options.picture;
+        const std::unique_ptr<TerminalCapture> capture = openTerminalCapture(colourMode);
+        const RecordingSummary summary = runRecording(scene, song, display, *capture, *floatingPointMode, request);
+        std::printf("%s: %u x %u cells, %u frames per second, %u.%03u s, %u events, %llu bytes\n",
+                    options.recordFile.c_str(), request.picture.columns, request.picture.rows,
+                    request.framesPerSecond, summary.lastMilliseconds / 1000, summary.lastMilliseconds % 1000,
+                    summary.events, static_cast<unsigned long long>(summary.bytes));
+        return 0;
+    }
     SnapshotRequest request;
     request.seconds = options.snapshotSeconds;
     request.outputDirectory = options.outputDirectory;
-    request.mode = *chooseColourMode(options.colours, std::getenv("COLORTERM"));
+    request.mode = colourMode;
     request.picture = options.picture;
     for (const std::string& file : runSnapshots(scene, song, display, *floatingPointMode, request))
         std::printf("%s\n", file.c_str());
@@ -156,6 +172,7 @@ int main(int argc, char** argv)
             return writeWavFromContent(readContent(options.contentFile), options.wavFile);
         case RunMode::Snapshot:
         case RunMode::Bench:
+        case RunMode::Record:
             return runHeadless(options, readContent(options.contentFile));
         case RunMode::Show:
             return runTerminalShow(options, readContent(options.contentFile));

@@ -139,7 +139,8 @@ void showFrameRateTitle(ShowContext& c, ShowState& s)
     c.console.setTitle(s.title);
 }
 
-// One pass of the show loop; false when the show is over.
+}  // namespace
+
 bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
 {
     const Path& eyePath = c.scene.paths[0];
@@ -163,12 +164,19 @@ bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
     return !c.platform.escapePressed();
 }
 
+void showFadeStep(ShowContext& c, ShowState& s)
+{
+    scaleImage(s.outputImage, FADE_FACTOR);
+    showPicture(c, s);
+    s.fadeSteps += 1;
+}
+
+namespace {
+
 void fadeOut(ShowContext& c, ShowState& s)
 {
     for (uint32_t step = 0; step < FADE_OUT_STEPS; ++step) {
-        scaleImage(s.outputImage, FADE_FACTOR);
-        showPicture(c, s);
-        s.fadeSteps += 1;
+        showFadeStep(c, s);
         c.platform.sleep(FADE_OUT_STEP_MS);
         if (c.platform.escapePressed())
             return;
@@ -196,7 +204,7 @@ float exposureIncrement(float brightness, float exposure)
     return (EXPOSURE_TARGET / brightness) * EXPOSURE_GAIN;
 }
 
-void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
+void beginShow(ShowContext& c, ShowState& s)
 {
     const ScreenSize requested = requestedScreen(c);
     setUpConsole(c.display, c.console, c.platform, "Testfensterchen", requested.columns, requested.rows);
@@ -210,7 +218,19 @@ void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
     s.exposure = 1.0f;
     s.brightness = 1.0f;
     startPlayback(c.song, c.audio);
+}
 
+void endShow(ShowContext& c)
+{
+    // The device must let go of the buffer before it is released.
+    c.audio.stop();
+    delete[] c.song.pcm;
+    c.song.pcm = nullptr;
+}
+
+void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
+{
+    beginShow(c, s);
     if (!c.platform.escapePressed()) {
         while (runPass(c, s, observer)) {
         }
@@ -218,9 +238,5 @@ void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
     // Before the first pass the output image holds no picture: nothing to fade.
     if (s.frameCounter > 0 && !c.platform.escapePressed())
         fadeOut(c, s);
-
-    // The device must let go of the buffer before it is released.
-    c.audio.stop();
-    delete[] c.song.pcm;
-    c.song.pcm = nullptr;
+    endShow(c);
 }

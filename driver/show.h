@@ -69,6 +69,19 @@ struct ShowState {
 // released here once the audio device has stopped.
 void runShow(ShowContext& context, ShowState& state, PassObserver* observer = nullptr);
 
+// The same show in its parts, for platforms whose frames are driven from
+// outside (the browser's animation frames): runShow is beginShow, runPass
+// until it returns false, then, when a picture was shown and Escape was not
+// pressed, up to FADE_OUT_STEPS fade steps FADE_OUT_STEP_MS apart, and endShow.
+// Console set-up, clock start, playback start.
+void beginShow(ShowContext& context, ShowState& state);
+// One pass of the show loop; false when the show is over.
+bool runPass(ShowContext& context, ShowState& state, PassObserver* observer = nullptr);
+// One picture of the fade-out: the last one dimmed once more.
+void showFadeStep(ShowContext& context, ShowState& state);
+// Stops the sound and releases the song.
+void endShow(ShowContext& context);
+
 // The exposure rule's increment for one pass: each fixed step does
 // exposure = exposure * 0.97 + increment. A picture that measured 0 or less
 // (all black, or negative colours) says nothing about the exposure it needs

@@ -1,6 +1,7 @@
 // A clock that moves only when told to: headless runs advance it by one
-// 40 ms frame per presented picture, so the show runs at exactly 25 frames
-// per second of show time however long each frame takes to compute.
+// frame per presented picture (40 ms unless a recording asks for another
+// rate), so the show runs at exactly that many frames per second of show
+// time however long each frame takes to compute.
 #pragma once
 
 #include "driver/show.h"
@@ -27,15 +28,17 @@ struct SilentAudio : AudioOutput {
     void stop() override {}
 };
 
-// A whole show on the simulated clock: every presented picture is one 40 ms
-// frame of show time. The observer, if any, sees each phase before the clock
-// moves on.
+// A whole show on the simulated clock: every presented picture is one frame
+// of show time, 40 ms at the designed 25 frames per second. The observer, if
+// any, sees each phase before the clock moves on.
 struct SimulatedShow : PassObserver {
     SimulatedPlatform clock;
     SilentAudio audio;
     ShowState state;
     PictureRequest picture;  // the designed picture unless asked otherwise
     PassObserver* observer = nullptr;
+    uint32_t framesPerSecond = 1000 / FIXED_STEP_MS;  // 1 to 1000
+    uint32_t framesPresented = 0;
 
     void run(Scene& scene, Song& song, TextDisplay& display, Console& console, ShowPlatform& floatingPointMode,
              PassObserver* phaseObserver = nullptr)
@@ -50,7 +53,12 @@ struct SimulatedShow : PassObserver {
     {
         if (observer)
             observer->phaseDone(phase);
-        if (phase == PassPhase::Present)
-            clock.now += FIXED_STEP_MS;
+        if (phase != PassPhase::Present)
+            return;
+        // Frame k is shown at k * 1000 / rate ms, whole milliseconds, so a
+        // rate that does not divide 1000 does not drift.
+        const uint64_t shownAt = uint64_t(framesPresented) * 1000 / framesPerSecond;
+        framesPresented += 1;
+        clock.now += uint32_t(uint64_t(framesPresented) * 1000 / framesPerSecond - shownAt);
     }
 };

@@ -1,7 +1,6 @@
 // synthesiseSong: the song rendered on both cores, byte-identical to the
 // sequential note-by-note rendering.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <memory>
 #include <system_error>
@@ -67,14 +66,14 @@ std::vector<PitchGroup> groupNotes(const Song& song, const std::vector<std::vect
         float elapsed = 0;
         for (uint32_t n = 0; n < track.noteCount; ++n) {
             const Note& note = song.notes[i][n];
-            keyed.emplace_back(std::bit_cast<uint32_t>(noteFrequency(note)), noteStartIndex(elapsed) & ~1u);
+            keyed.emplace_back(__builtin_bit_cast(uint32_t, noteFrequency(note)), noteStartIndex(elapsed) & ~1u);
             elapsed = elapsed + song.wholeNote / note.divisor;
         }
         std::sort(keyed.begin(), keyed.end());
         const uint32_t envelopeFrames = uint32_t(envelopes[i].size());
         for (size_t k = 0; k < keyed.size(); ++k) {
             if (k == 0 || keyed[k].first != keyed[k - 1].first)
-                groups.push_back({uint32_t(i), std::bit_cast<float>(keyed[k].first), {}, 0, {}});
+                groups.push_back({uint32_t(i), __builtin_bit_cast(float, keyed[k].first), {}, 0, {}});
             PitchGroup& group = groups.back();
             const uint32_t start = keyed[k].second;
             group.starts.push_back(start);
@@ -126,12 +125,22 @@ void mixGroup(const PitchGroup& group, uint16_t* out, uint32_t begin, uint32_t e
 template <typename Work>
 void onBothCores(const Work& work)
 {
-    std::jthread helper;  // joins on every way out
+    std::thread helper;
     try {
-        helper = std::jthread(work, 1);
+        helper = std::thread(work, 1);
     } catch (const std::system_error&) {
         work(1);
     }
+    // Joined on every way out, as a std::jthread would be (which the
+    // WebAssembly build's library lacks).
+    struct Join {
+        std::thread& thread;
+        ~Join()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } join{helper};
     work(0);
 }
 

@@ -36,7 +36,12 @@ SPREAD_PART void spreadRow(float* out, const float* depthRow, int32_t first, int
         PixelPair source, sums;
         std::memcpy(&source, depthRow + xx * 4, sizeof source);
         std::memcpy(&sums, out + xx * 4, sizeof sums);
+        // Each pixel's depth in all four of its lanes (GCC and Clang spell it apart).
+#if defined(__clang__)
+        const PixelPair depths = __builtin_shufflevector(source, source, 3, 3, 3, 3, 7, 7, 7, 7);
+#else
         const PixelPair depths = __builtin_shuffle(source, PixelPairMask{3, 3, 3, 3, 7, 7, 7, 7});
+#endif
         const PixelPairMask reached = depths >= limit;
         sums += (PixelPair)((PixelPairMask)contribution & reached);
         std::memcpy(out + xx * 4, &sums, sizeof sums);
@@ -92,10 +97,12 @@ SPREAD_PART void scatter(Image& destination, const Image& source, const Disc& di
 
 // The same scatter compiled for wider vectors; the additions per destination
 // pixel and their order stay the same.
+#if defined(__x86_64__)
 __attribute__((target("avx2"))) void scatterAvx2(Image& destination, const Image& source, const Disc& disc)
 {
     scatter(destination, source, disc);
 }
+#endif
 
 void scatterBaseline(Image& destination, const Image& source, const Disc& disc) { scatter(destination, source, disc); }
 
@@ -114,10 +121,12 @@ void depthOfField(Image& destination, const Image& source, float factor, float f
     disc.focus = focusDistance;
     disc.invFocus = 1.0f / focusDistance;
 
+#if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)
         scatterAvx2(destination, source, disc);
     else
+#endif
         scatterBaseline(destination, source, disc);
 
     float* p = destination.pixels;

@@ -134,6 +134,7 @@ GATHER_PART void gather(Image& destination, const PaddedSource& padded, const We
 
 // The same gather compiled for wider vectors; the multiplies and adds stay
 // separate and in the same order, so the results are the same.
+#if defined(__x86_64__)
 __attribute__((target("avx512f"))) void gatherAvx512(Image& destination, const PaddedSource& padded,
                                                     const Weights& weights, const Window& window)
 {
@@ -145,6 +146,7 @@ __attribute__((target("avx2"))) void gatherAvx2(Image& destination, const Padded
 {
     gather(destination, padded, weights, window);
 }
+#endif
 
 void gatherBaseline(Image& destination, const PaddedSource& padded, const Weights& weights, const Window& window)
 {
@@ -173,6 +175,7 @@ void applyGlow(Image& destination, const Image& source, float factor, float stre
     thread_local Weights weights;
     padRows(padded, source, window.a);
     weighOffsets(weights, window);
+#if defined(__x86_64__)
     static const bool avx512 = __builtin_cpu_supports("avx512f");
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx512)
@@ -180,5 +183,6 @@ void applyGlow(Image& destination, const Image& source, float factor, float stre
     else if (avx2)
         gatherAvx2(destination, padded, weights, window);
     else
+#endif
         gatherBaseline(destination, padded, weights, window);
 }

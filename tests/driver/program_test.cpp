@@ -41,6 +41,12 @@ TEST(Program, OptionsAnswerOrRefuseWithoutShowing)
         {{"--snapshot", "soon", "--out", "/tmp"}, 2, "", "--snapshot needs show times"},
         {{"--wav"}, 2, "", "--wav needs a value"},
         {{"--wav", "a.wav", "--bench"}, 2, "", "cannot be combined"},
+        {{"--record", "a.cast", "--snapshot", "1", "--out", "/tmp"}, 2, "", "cannot be combined"},
+        {{"--record", "a.cast", "--size", "fit"}, 2, "", "have no terminal to fit"},
+        {{"--fps", "10"}, 2, "", "--fps is only used with --record"},
+        {{"--record", "a.cast", "--fps", "0"}, 2, "", "--fps needs a whole number of frames per second from 1 to 100"},
+        {{"--record", "a.cast", "--fps=101"}, 2, "", "not '101'"},
+        {{"--record", "a.cast", "--fps", "2.5"}, 2, "", "not '2.5'"},
     };
     for (const UsageCase& c : cases) {
         const ProgramRun run = runProgram(withArguments(c.arguments));
