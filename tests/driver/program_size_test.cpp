@@ -14,6 +14,7 @@
 #include "platform/terminal_model.h"
 #include "program_runner.h"
 #include "small_content.h"
+#include "tmux_pane.h"
 
 namespace {
 
@@ -243,21 +244,28 @@ TEST(ProgramSize, InTmuxThePictureFillsThePane)
     const std::string capture = temporaryPath("pane.txt");
     const std::string command = "tmux -L " + socket + " -f /dev/null new-session -d -x 90 -y 28 " +
                                 "'SDL_AUDIODRIVER=dummy " + SHADESHOW_BINARY + " --content " + show.path + "'";
-    ASSERT_EQ(std::system(("TERM=xterm-256color " + command).c_str()), 0);
+    ASSERT_EQ(std::system(("TERM=xterm-256color LC_ALL=C.UTF-8 " + command).c_str()), 0);
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const int captured = std::system(("tmux -L " + socket + " capture-pane -p -e > " + capture).c_str());
+    const int captured = std::system(("tmux -L " + socket + " capture-pane -p -e -N > " + capture).c_str());
     (void)!std::system(("tmux -L " + socket + " kill-server 2> /dev/null").c_str());
     ASSERT_EQ(captured, 0);
-    std::ifstream in(capture);
-    std::string line;
-    int lines = 0, colouredLines = 0;
-    while (std::getline(in, line)) {
-        ++lines;
-        colouredLines += line.find("\x1b[") != std::string::npos;
-    }
+    std::ifstream in(capture, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
     std::remove(capture.c_str());
-    EXPECT_EQ(lines, 28);
-    EXPECT_EQ(colouredLines, 28) << "rows of the pane without picture";
+    // Every cell of the picture has a colour of its own behind it; the
+    // pane's default background shows where the picture does not reach.
+    const std::vector<PaneCell> pane = parsePane(text.str(), 90, 28);
+    int pictureRows = 0;
+    for (int row = 0; row < 28; ++row) {
+        bool covered = true;
+        for (int column = 0; column < 90; ++column) {
+            const PaneColour& background = pane[size_t(row) * 90 + size_t(column)].background;
+            covered = covered && (background.direct || background.nibble >= 0);
+        }
+        pictureRows += covered;
+    }
+    EXPECT_EQ(pictureRows, 28) << text.str();
 }
 
 }  // namespace
