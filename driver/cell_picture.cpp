@@ -70,11 +70,6 @@ void drawCellInto(uint8_t* pixels, size_t width, int channels, int column, int r
     }
 }
 
-void drawCell(RgbPicture& picture, int column, int row, uint8_t character, const uint8_t fg[3], const uint8_t bg[3])
-{
-    drawCellInto(picture.rgb.data(), picture.width, 3, column, row, character, fg, bg);
-}
-
 // An RGBA buffer of the cells' size, opaque; reallocated only when the size changes.
 void prepareRgba(std::vector<uint8_t>& rgba, int columns, int rows)
 {
@@ -91,35 +86,52 @@ void unpack(uint32_t packed, uint8_t rgb[3])
     rgb[2] = uint8_t(packed);
 }
 
+// The glyph and the two colours a cell shows.
+struct ShownCell {
+    uint8_t character;
+    uint8_t fg[3], bg[3];
+};
+
+ShownCell shown(const ConsoleCell& cell, ColourMode mode)
+{
+    ShownCell result{cell.character, {}, {}};
+    terminalColour(mode, cell.attributes, result.fg);
+    terminalColour(mode, cell.attributes >> 4, result.bg);
+    return result;
+}
+
+ShownCell shown(const ColourCell& cell, ColourMode)
+{
+    ShownCell result{UPPER_HALF_BLOCK, {}, {}};
+    unpack(cell.upper, result.fg);
+    unpack(cell.lower, result.bg);
+    return result;
+}
+
+template <typename Cell>
+void paint(uint8_t* pixels, int channels, const Cell* cells, int columns, int rows, ColourMode mode)
+{
+    const size_t width = size_t(columns) * CELL_PIXEL_WIDTH;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column) {
+            const ShownCell cell = shown(cells[row * columns + column], mode);
+            drawCellInto(pixels, width, channels, column, row, cell.character, cell.fg, cell.bg);
+        }
+}
+
 }  // namespace
 
 RgbPicture drawCells(const ConsoleCell* cells, int columns, int rows, ColourMode mode)
 {
     RgbPicture picture = blankPicture(columns, rows);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const ConsoleCell& cell = cells[row * columns + column];
-            uint8_t fg[3], bg[3];
-            terminalColour(mode, cell.attributes, fg);
-            terminalColour(mode, cell.attributes >> 4, bg);
-            drawCell(picture, column, row, cell.character, fg, bg);
-        }
-    }
+    paint(picture.rgb.data(), 3, cells, columns, rows, mode);
     return picture;
 }
 
 RgbPicture drawColourCells(const ColourCell* cells, int columns, int rows)
 {
     RgbPicture picture = blankPicture(columns, rows);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const ColourCell& cell = cells[row * columns + column];
-            uint8_t upper[3], lower[3];
-            unpack(cell.upper, upper);
-            unpack(cell.lower, lower);
-            drawCell(picture, column, row, UPPER_HALF_BLOCK, upper, lower);
-        }
-    }
+    paint(picture.rgb.data(), 3, cells, columns, rows, ColourMode::TrueColour);
     return picture;
 }
 
@@ -144,29 +156,11 @@ RgbPicture drawImageBlocks(const Image& image, int blockWidth, int blockHeight)
 void paintCells(std::vector<uint8_t>& rgba, const ConsoleCell* cells, int columns, int rows, ColourMode mode)
 {
     prepareRgba(rgba, columns, rows);
-    const size_t width = size_t(columns) * CELL_PIXEL_WIDTH;
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const ConsoleCell& cell = cells[row * columns + column];
-            uint8_t fg[3], bg[3];
-            terminalColour(mode, cell.attributes, fg);
-            terminalColour(mode, cell.attributes >> 4, bg);
-            drawCellInto(rgba.data(), width, 4, column, row, cell.character, fg, bg);
-        }
-    }
+    paint(rgba.data(), 4, cells, columns, rows, mode);
 }
 
 void paintColourCells(std::vector<uint8_t>& rgba, const ColourCell* cells, int columns, int rows)
 {
     prepareRgba(rgba, columns, rows);
-    const size_t width = size_t(columns) * CELL_PIXEL_WIDTH;
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const ColourCell& cell = cells[row * columns + column];
-            uint8_t upper[3], lower[3];
-            unpack(cell.upper, upper);
-            unpack(cell.lower, lower);
-            drawCellInto(rgba.data(), width, 4, column, row, UPPER_HALF_BLOCK, upper, lower);
-        }
-    }
+    paint(rgba.data(), 4, cells, columns, rows, ColourMode::TrueColour);
 }

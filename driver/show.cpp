@@ -81,7 +81,8 @@ void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
 // frame are reallocated only when the layout changes.
 void followScreen(ShowContext& c, ShowState& s)
 {
-    const PictureLayout layout = choosePicture(c.picture, c.console.screenSize());
+    s.screen = c.console.screenSize();
+    const PictureLayout layout = choosePicture(c.picture, s.screen);
     s.cropped = s.cropped || layout.cropped;
     const bool directColour = c.console.showsDirectColour();
     if (layout == s.layout && directColour == s.frame.directColour && !s.frame.packed.empty())
@@ -97,8 +98,7 @@ void requestRoom(ShowContext& c, ShowState& s)
 {
     static const char* const WORDS[] = {"Please", "make", "the", "terminal", "at", "least", "20", "x", "10",
                                         "cells."};
-    const ScreenSize screen = c.console.screenSize();
-    const int columns = std::max(screen.columns, 1), rows = std::max(screen.rows, 1);
+    const int columns = std::max(s.screen.columns, 1), rows = std::max(s.screen.rows, 1);
     s.roomRequest.assign(size_t(columns) * size_t(rows), ConsoleCell{' ', 0x07});
     int row = 0, column = 0;
     for (const char* word : WORDS) {

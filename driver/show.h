@@ -58,7 +58,8 @@ struct ShowState {
     Image outputImage{1, 1};
     char title[1024] = {};
     uint32_t fadeSteps = 0;  // fade-out pictures shown
-    PictureLayout layout;    // the picture's size and shape, for the screen as last seen
+    ScreenSize screen;       // the screen as last seen
+    PictureLayout layout;    // the picture's size and shape, for that screen
     CellFrame frame;         // the picture as cells
     std::vector<ConsoleCell> roomRequest;  // the screen-sized request for more room
     bool cropped = false;    // some frame showed only part of a fixed-size picture

@@ -81,30 +81,34 @@ void RecordingConsole::setCursorInfo(ConsoleHandle buffer, uint32_t size, bool v
     record.visible = visible;
 }
 
-void RecordingConsole::writeCells(ConsoleHandle buffer, const ConsoleCell* written, int columns, int rows)
+namespace {
+
+// Records a frame write of columns x rows cells and keeps its cells in `kept`;
+// the other kind of cells is cleared, so only the last frame is held.
+template <typename Cell, typename Other>
+void recordFrame(RecordingConsole& console, ConsoleCall call, ConsoleHandle buffer, const Cell* written, int columns,
+                 int rows, std::vector<Cell>& kept, std::vector<Other>& other)
 {
-    ConsoleCallRecord& record = log(ConsoleCall::WriteCells);
+    ConsoleCallRecord& record = console.log(call);
     record.buffer = buffer;
     record.columns = columns;
     record.rows = rows;
     const size_t count = columns > 0 && rows > 0 ? size_t(columns) * size_t(rows) : 0;
-    cells.assign(written, written + count);
-    colourCells.clear();
-    cellColumns = columns;
-    cellRows = rows;
-    ++framesWritten;
+    kept.assign(written, written + count);
+    other.clear();
+    console.cellColumns = columns;
+    console.cellRows = rows;
+    ++console.framesWritten;
+}
+
+}  // namespace
+
+void RecordingConsole::writeCells(ConsoleHandle buffer, const ConsoleCell* written, int columns, int rows)
+{
+    recordFrame(*this, ConsoleCall::WriteCells, buffer, written, columns, rows, cells, colourCells);
 }
 
 void RecordingConsole::writeColourCells(ConsoleHandle buffer, const ColourCell* written, int columns, int rows)
 {
-    ConsoleCallRecord& record = log(ConsoleCall::WriteColourCells);
-    record.buffer = buffer;
-    record.columns = columns;
-    record.rows = rows;
-    const size_t count = columns > 0 && rows > 0 ? size_t(columns) * size_t(rows) : 0;
-    colourCells.assign(written, written + count);
-    cells.clear();
-    cellColumns = columns;
-    cellRows = rows;
-    ++framesWritten;
+    recordFrame(*this, ConsoleCall::WriteColourCells, buffer, written, columns, rows, colourCells, cells);
 }

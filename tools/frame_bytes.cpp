@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "assets/content_blob.h"
 #include "content/scene.h"
 #include "display/text_display_instance.h"
 #include "driver/picture_layout.h"
@@ -22,6 +21,7 @@
 #include "platform/null_console.h"
 #include "platform/posix_show_platform.h"
 #include "platform/terminal_frame.h"
+#include "tools/authoring/content_file.h"
 
 namespace {
 
@@ -103,17 +103,13 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    std::vector<uint8_t> bytes;
-    if (!contentPath.empty()) {
-        std::ifstream in(contentPath, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "frame_bytes: cannot read %s\n", contentPath.c_str());
-            return 1;
-        }
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ContentBytes content;
+    if (!readContentFile(contentPath, content)) {
+        std::fprintf(stderr, "frame_bytes: cannot read %s\n", contentPath.c_str());
+        return 1;
     }
-    const uint8_t* blob = bytes.empty() ? CONTENT_BLOB : bytes.data();
-    const uint32_t size = bytes.empty() ? CONTENT_BLOB_SIZE : uint32_t(bytes.size());
+    const uint8_t* blob = content.data();
+    const uint32_t size = content.size();
     try {
         TextDisplay& display = textDisplay();
         Scene& scene = getScene();

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <vector>
 
-#include "assets/content_blob.h"
 #include "content/scene.h"
 #include "display/text_display_instance.h"
 #include "driver/show.h"
@@ -16,6 +15,7 @@
 #include "music/song.h"
 #include "platform/null_console.h"
 #include "platform/posix_show_platform.h"
+#include "tools/authoring/content_file.h"
 #include "tools/authoring/frame_spread.h"
 
 namespace {
@@ -35,17 +35,13 @@ struct MeasuringConsole : NullConsole {
 
 int main(int argc, char** argv)
 {
-    std::vector<uint8_t> bytes;
-    if (argc > 1) {
-        std::ifstream in(argv[1], std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "measure_show: cannot read %s\n", argv[1]);
-            return 1;
-        }
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ContentBytes content;
+    if (!readContentFile((argc > 1 ? argv[1] : ""), content)) {
+        std::fprintf(stderr, "measure_show: cannot read %s\n", argv[1]);
+        return 1;
     }
-    const uint8_t* blob = bytes.empty() ? CONTENT_BLOB : bytes.data();
-    const uint32_t size = bytes.empty() ? CONTENT_BLOB_SIZE : uint32_t(bytes.size());
+    const uint8_t* blob = content.data();
+    const uint32_t size = content.size();
     try {
         TextDisplay& display = textDisplay();
         Scene& scene = getScene();
