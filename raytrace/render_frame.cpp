@@ -6,74 +6,18 @@
 #include <cmath>
 
 #include "bsp/bsp_node.h"
+#include "bsp/search_crew.h"
 #include "bsp/triangle.h"
 #include "content/scene.h"
 #include "driver/camera_matrix.h"
 #include "post/image.h"
-#include "raytrace/intersect.h"
 #include "raytrace/ray_query.h"
 #include "raytrace/shading.h"
+#include "raytrace/tile_trace.h"
 
 namespace {
 
-constexpr uint32_t TILE = 10;
-constexpr float PRIMARY_LIMIT = 100000000.0f;
-// pi / 8: half the vertical field of view; the horizontal one is the same in
-// the designed picture and follows the picture's shape elsewhere.
-constexpr float HALF_VIEW_ANGLE = 0.3926991f;
 constexpr float GLOW_RADIUS_SQUARED = 9.0f;
-
-// A tile and how much of it lies inside the image: the tiles at the right and
-// bottom edges of a size that is no multiple of 10 are partial.
-struct Tile {
-    uint32_t x, y;
-    uint32_t columns, rows;
-};
-
-// The image plane's half-extents: vertical h, horizontal h times the view's aspect.
-struct ViewExtent {
-    float horizontal, vertical;
-};
-
-void setUpTile(RayQuery (&queries)[TILE * TILE], const Scene& scene, const float* m, Vec3 eye, ViewExtent h,
-               Tile tile)
-{
-    const float invWidth = 1.0f / scene.renderWidth;
-    const float invHeight = 1.0f / scene.renderHeight;
-    for (uint32_t j = 0; j < tile.rows; ++j) {
-        // No half-pixel offset: sample column 0 lies at -h.
-        const float sy = (float(tile.y + j) * invHeight * 2.0f - 1.0f) * h.vertical;
-        for (uint32_t i = 0; i < tile.columns; ++i) {
-            const float sx = (float(tile.x + i) * invWidth * 2.0f - 1.0f) * h.horizontal;
-            const Vec3 direction = {m[0] * sx + m[1] * sy + m[2], m[4] * sx + m[5] * sy + m[6],
-                                    m[8] * sx + m[9] * sy + m[10]};
-            queries[j * TILE + i] = makeRayQuery(eye, direction, PRIMARY_LIMIT);
-        }
-    }
-}
-
-// The queries of the tile in index order, rows of the tile outer.
-void traceTile(RayQuery (&queries)[TILE * TILE], const BspNode& root, Tile tile)
-{
-    const Triangle* remembered = nullptr;
-    for (uint32_t index = 0; index < TILE * tile.rows; ++index) {
-        if (index % TILE >= tile.columns)
-            continue;
-        RayQuery& query = queries[index];
-        if (remembered) {
-            float t, u, v;
-            // Only lowers the bound so the walk can reject farther leaf planes early;
-            // the walk must still find the hit itself.
-            if (intersectTriangle(query.origin, query.direction, *remembered, t, u, v) && t > 0.0f &&
-                t < query.bestT)
-                query.bestT = t;
-        }
-        query.hitTriangle = nullptr;
-        root.traverse(query);
-        if (query.hitTriangle)
-            remembered = query.hitTriangle;
-    }
-}
 
 // Adds the glow of every light whose radius-3 sphere the ray enters before
 // the surface; each entry lowers bestT for the lights after it.
@@ -102,7 +46,7 @@ void addLightGlow(const Scene& scene, RayQuery& query, Vec3& colour)
     }
 }
 
-void shadeTile(RayQuery (&queries)[TILE * TILE], Scene& scene, Tile tile)
+void shadeTile(TileQueries& queries, const Scene& scene, Tile tile, OccluderCache& cache)
 {
     Image& image = *scene.renderImage;
     for (uint32_t j = 0; j < tile.rows; ++j) {
@@ -112,7 +56,7 @@ void shadeTile(RayQuery (&queries)[TILE * TILE], Scene& scene, Tile tile)
                 continue;
             const Triangle& triangle = *query.hitTriangle;
             const SurfaceHit hit = {query.pointAt(query.bestT), triangle.normal * triangle.invNormalLength, &query};
-            Vec3 colour = shade(scene, hit, *triangle.material);
+            Vec3 colour = shade(scene, hit, *triangle.material, cache);
             addLightGlow(scene, query, colour);
             // Sample row 0 is below the view axis: image row 0 is the top of the view.
             float* pixel = image.pixel(tile.x + i, image.height - 1 - (tile.y + j));
@@ -124,23 +68,50 @@ void shadeTile(RayQuery (&queries)[TILE * TILE], Scene& scene, Tile tile)
     }
 }
 
+
+void renderPart(const Scene& scene, const CameraMatrix& camera, uint32_t part, uint32_t parts, OccluderCache& cache)
+{
+    TileQueries queries;
+    const uint32_t count = tileCount(scene);
+    for (uint32_t index = part; index < count; index += parts) {
+        const Tile tile = tileAt(scene, index);
+        setUpTile(queries, scene, camera, tile);
+        traceTile(queries, scene.nodes[0], tile);
+        shadeTile(queries, scene, tile, cache);
+    }
+}
+
 }  // namespace
 
-void renderFrame(Scene& scene, const CameraMatrix& camera)
+void renderFrame(Scene& scene, const CameraMatrix& camera, const FrameSharing& sharing)
 {
-    const float h = std::sin(HALF_VIEW_ANGLE);
-    const ViewExtent extent = {h * scene.viewAspect, h};
-    const float* m = camera.m;
-    const Vec3 eye = {m[3], m[7], m[11]};
-    const BspNode& root = scene.nodes[0];
-    const uint32_t width = scene.renderImage->width, height = scene.renderImage->height;
-    RayQuery queries[TILE * TILE];
-    for (uint32_t tileY = 0; tileY < height; tileY += TILE) {
-        for (uint32_t tileX = 0; tileX < width; tileX += TILE) {
-            const Tile tile = {tileX, tileY, std::min(TILE, width - tileX), std::min(TILE, height - tileY)};
-            setUpTile(queries, scene, m, eye, extent, tile);
-            traceTile(queries, root, tile);
-            shadeTile(queries, scene, tile);
-        }
+    const uint32_t parts = std::clamp(sharing.parts, 1u, MAX_FRAME_PARTS);
+    // Kept between frames: the lights' caches as the frame began, one copy per part.
+    static thread_local OccluderCache caches[MAX_FRAME_PARTS];
+    for (uint32_t part = 0; part < parts; ++part)
+        for (uint32_t l = 0; l < scene.lightCount; ++l)
+            caches[part].occluder[l] = scene.lights[l].cachedOccluder;
+    struct PartJob {
+        const Scene& scene;
+        const CameraMatrix& camera;
+        uint32_t parts;
+        OccluderCache* caches;  // the calling thread's: a helper has its own thread_local set
+    } const frame = {scene, camera, parts, caches};
+    if (parts == 1 || !sharing.crew) {
+        for (uint32_t part = 0; part < parts; ++part)
+            renderPart(scene, camera, part, parts, caches[part]);
+    } else {
+        // One pointer captured: small enough for the job to need no allocation.
+        const PartJob* job = &frame;
+        runChunks(*sharing.crew, parts, [job](uint32_t part, uint32_t) {
+            renderPart(job->scene, job->camera, part, job->parts, job->caches[part]);
+        });
+    }
+    for (uint32_t l = 0; l < scene.lightCount; ++l) {
+        Triangle* kept = scene.lights[l].cachedOccluder;
+        for (uint32_t part = 0; part < parts; ++part)
+            if (caches[part].occluder[l] != scene.lights[l].cachedOccluder)
+                kept = caches[part].occluder[l];
+        scene.lights[l].cachedOccluder = kept;
     }
 }

@@ -45,26 +45,44 @@ inline Vec3 textureFactor(const RayQuery& query, const Material& material)
 
 }  // namespace
 
-float shadowFactor(Scene& scene, const SurfaceHit& hit, Light& light)
+bool cachedOccluderBlocks(const Triangle& occluder, Vec3 point, Vec3 lightPosition)
 {
-    const Vec3 towardsPoint = hit.point - light.position;
+    float t, u, v;
+    return intersectTriangle(lightPosition, point - lightPosition, occluder, t, u, v) && t > 0.0f &&
+           t < SHADOW_LIMIT;
+}
+
+Triangle* findOccluder(const BspNode& root, Vec3 point, Vec3 lightPosition)
+{
     // Not normalised: the surface point lies at parameter 1.
-    RayQuery query = makeRayQuery(light.position, towardsPoint, SHADOW_LIMIT);
-    if (light.cachedOccluder) {
-        float t, u, v;
-        if (intersectTriangle(light.position, towardsPoint, *light.cachedOccluder, t, u, v) && t > 0.0f &&
-            t < SHADOW_LIMIT)
-            return 1.0f - shadowStrength;
-    }
-    scene.nodes[0].traverse(query);
-    if (query.hitTriangle) {
-        light.cachedOccluder = query.hitTriangle;
+    RayQuery query = makeRayQuery(lightPosition, point - lightPosition, SHADOW_LIMIT);
+    root.traverse(query);
+    return query.hitTriangle;
+}
+
+float shadowFactor(const BspNode& root, Vec3 point, Vec3 lightPosition, Triangle*& cachedOccluder)
+{
+    if (cachedOccluder && cachedOccluderBlocks(*cachedOccluder, point, lightPosition))
+        return 1.0f - shadowStrength;
+    if (Triangle* found = findOccluder(root, point, lightPosition)) {
+        cachedOccluder = found;
         return 1.0f - shadowStrength;
     }
     return 1.0f;
 }
 
-Vec3 shade(Scene& scene, const SurfaceHit& hit, const Material& material)
+float shadowFactor(Scene& scene, const SurfaceHit& hit, Light& light)
+{
+    return shadowFactor(scene.nodes[0], hit.point, light.position, light.cachedOccluder);
+}
+
+bool facesLight(const SurfaceHit& hit, Vec3 lightPosition)
+{
+    const Vec3 toLight = normalised(lightPosition - hit.point);
+    return dot(hit.normal, toLight) > 0.0f;
+}
+
+Vec3 shade(const Scene& scene, const SurfaceHit& hit, const Material& material, OccluderCache& cache)
 {
     Vec3 colour;
     if (material.glow != 0.0f) {
@@ -74,7 +92,7 @@ Vec3 shade(Scene& scene, const SurfaceHit& hit, const Material& material)
         const Vec3 view = normalised(hit.query->origin - hit.point);
         const float e = material.exponent;
         for (uint32_t i = 0; i < scene.lightCount; ++i) {
-            Light& light = scene.lights[i];
+            const Light& light = scene.lights[i];
             const Vec3 toLight = normalised(light.position - hit.point);
             const float d = dot(hit.normal, toLight);
             // A light in the surface's plane or behind it adds nothing and casts no query.
@@ -86,7 +104,7 @@ Vec3 shade(Scene& scene, const SurfaceHit& hit, const Material& material)
             float s = dot(mirrored, view);
             if (s < 0.0f)
                 s = 0.0f;
-            const float f = shadowFactor(scene, hit, light);
+            const float f = shadowFactor(scene.nodes[0], hit.point, light.position, cache.occluder[i]);
             const float specular = std::pow(s, e) * e;
             colour.x += light.colour.x * (material.diffuse.x * d + material.specular.x * specular) * f;
             colour.y += light.colour.y * (material.diffuse.y * d + material.specular.y * specular) * f;
@@ -95,6 +113,17 @@ Vec3 shade(Scene& scene, const SurfaceHit& hit, const Material& material)
     }
     const Vec3 factor = textureFactor(*hit.query, material);
     return {colour.x * factor.x, colour.y * factor.y, colour.z * factor.z};
+}
+
+Vec3 shade(Scene& scene, const SurfaceHit& hit, const Material& material)
+{
+    OccluderCache cache;
+    for (uint32_t i = 0; i < scene.lightCount; ++i)
+        cache.occluder[i] = scene.lights[i].cachedOccluder;
+    const Vec3 colour = shade(scene, hit, material, cache);
+    for (uint32_t i = 0; i < scene.lightCount; ++i)
+        scene.lights[i].cachedOccluder = cache.occluder[i];
+    return colour;
 }
 
 TexelSample texel(const Texture& texture, uint32_t row, uint32_t column)

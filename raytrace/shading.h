@@ -11,6 +11,17 @@ struct Material;
 struct Light;
 struct Texture;
 struct RayQuery;
+struct Triangle;
+struct BspNode;
+
+// The light count is stored in a byte.
+constexpr uint32_t MAX_LIGHTS = 256;
+
+// The last blocker each light's shadow queries found, re-tested before a
+// walk. The lights carry one set; each part of a shared frame has its own.
+struct OccluderCache {
+    Triangle* occluder[MAX_LIGHTS];
+};
 
 // What the renderer hands to shading for one hit.
 struct SurfaceHit {
@@ -27,11 +38,22 @@ struct TexelSample {
 // An occluded light contributes with the factor 1 - shadowStrength.
 extern float shadowStrength;
 
+// With the lights' own occluder caches, or with the given set.
 Vec3 shade(Scene& scene, const SurfaceHit& hit, const Material& material);
+Vec3 shade(const Scene& scene, const SurfaceHit& hit, const Material& material, OccluderCache& cache);
+
+// A light in the surface's plane or behind it adds nothing and casts no query.
+bool facesLight(const SurfaceHit& hit, Vec3 lightPosition);
 
 // 1 when the light reaches the point, 1 - shadowStrength when something blocks
-// it. Updates the light's cachedOccluder when a walk finds a blocker.
+// it. Updates the cached occluder when a walk finds a blocker.
 float shadowFactor(Scene& scene, const SurfaceHit& hit, Light& light);
+float shadowFactor(const BspNode& root, Vec3 point, Vec3 lightPosition, Triangle*& cachedOccluder);
+
+// The walk alone, without the cache: the blocker nearest the light, or null.
+Triangle* findOccluder(const BspNode& root, Vec3 point, Vec3 lightPosition);
+// Whether the cached triangle blocks the way from the light to the point.
+bool cachedOccluderBlocks(const Triangle& occluder, Vec3 point, Vec3 lightPosition);
 
 // Rows and columns wrap, so the texture repeats.
 TexelSample texel(const Texture& texture, uint32_t row, uint32_t column);

@@ -1,0 +1,77 @@
+// Primary rays: one per pixel, no half-pixel offset, in tiles of 10 x 10.
+#include "raytrace/tile_trace.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bsp/bsp_node.h"
+#include "content/scene.h"
+#include "driver/camera_matrix.h"
+#include "post/image.h"
+#include "raytrace/intersect.h"
+
+namespace {
+
+constexpr float PRIMARY_LIMIT = 100000000.0f;
+// pi / 8: half the vertical field of view; the horizontal one is the same in
+// the designed picture and follows the picture's shape elsewhere.
+constexpr float HALF_VIEW_ANGLE = 0.3926991f;
+
+}  // namespace
+
+uint32_t tilesAcross(const Scene& scene) { return (scene.renderImage->width + TILE - 1) / TILE; }
+
+uint32_t tileCount(const Scene& scene)
+{
+    return tilesAcross(scene) * ((scene.renderImage->height + TILE - 1) / TILE);
+}
+
+Tile tileAt(const Scene& scene, uint32_t index)
+{
+    const uint32_t width = scene.renderImage->width, height = scene.renderImage->height;
+    const uint32_t x = index % tilesAcross(scene) * TILE, y = index / tilesAcross(scene) * TILE;
+    return {x, y, std::min(TILE, width - x), std::min(TILE, height - y)};
+}
+
+void setUpTile(TileQueries& queries, const Scene& scene, const CameraMatrix& camera, Tile tile)
+{
+    // The image plane's half-extents: vertical h, horizontal h times the view's aspect.
+    const float h = std::sin(HALF_VIEW_ANGLE);
+    const float horizontal = h * scene.viewAspect;
+    const float* m = camera.m;
+    const Vec3 eye = {m[3], m[7], m[11]};
+    const float invWidth = 1.0f / scene.renderWidth;
+    const float invHeight = 1.0f / scene.renderHeight;
+    for (uint32_t j = 0; j < tile.rows; ++j) {
+        // No half-pixel offset: sample column 0 lies at -h.
+        const float sy = (float(tile.y + j) * invHeight * 2.0f - 1.0f) * h;
+        for (uint32_t i = 0; i < tile.columns; ++i) {
+            const float sx = (float(tile.x + i) * invWidth * 2.0f - 1.0f) * horizontal;
+            const Vec3 direction = {m[0] * sx + m[1] * sy + m[2], m[4] * sx + m[5] * sy + m[6],
+                                    m[8] * sx + m[9] * sy + m[10]};
+            queries[j * TILE + i] = makeRayQuery(eye, direction, PRIMARY_LIMIT);
+        }
+    }
+}
+
+void traceTile(TileQueries& queries, const BspNode& root, Tile tile)
+{
+    const Triangle* remembered = nullptr;
+    for (uint32_t index = 0; index < TILE * tile.rows; ++index) {
+        if (index % TILE >= tile.columns)
+            continue;
+        RayQuery& query = queries[index];
+        if (remembered) {
+            float t, u, v;
+            // Only lowers the bound so the walk can reject farther leaf planes early;
+            // the walk must still find the hit itself.
+            if (intersectTriangle(query.origin, query.direction, *remembered, t, u, v) && t > 0.0f &&
+                t < query.bestT)
+                query.bestT = t;
+        }
+        query.hitTriangle = nullptr;
+        root.traverse(query);
+        if (query.hitTriangle)
+            remembered = query.hitTriangle;
+    }
+}
