@@ -94,23 +94,34 @@ void registerBenchmarks(const std::vector<RayCase>& cases)
     }
 }
 
+double walkShare(double walk, double embree)
+{
+    return embree > 0.0 ? walk / embree : 0.0;
+}
+
+// Millions of rays per second; rows of benchmarks left out by a filter are skipped.
 void printRates(const std::vector<RayCase>& cases, const MedianReporter& reporter)
 {
-    std::printf("\nRays per second, one thread (median of the repetitions):\n%-6s %-15s %6s", "frame", "rays", "count");
+    const Scene& scene = shipped::scene();
+    std::printf("\n%u triangles. Millions of rays per second, one thread, median of the repetitions:\n",
+                scene.triangleCount);
+    std::printf("%-6s %-15s %6s", "frame", "rays", "count");
     for (const Tracer& walk : WALKS)
-        std::printf(" %13s", (std::string(walk.name) + " rays/s").c_str());
-    std::printf(" %15s", "Embree rays/s");
+        std::printf(" %8s", walk.name);
+    std::printf(" %8s", EMBREE.name);
     for (const Tracer& walk : WALKS)
         std::printf(" %12s", (std::string(walk.name) + "/Embree").c_str());
     std::printf("\n");
     for (const RayCase& rayCase : cases) {
-        std::printf("%-6s %-15s %6zu", rayCase.frame.c_str(), rayCase.kind.c_str(), rayCase.rays.size());
         const double embree = reporter.rate(benchmarkName(rayCase, EMBREE));
+        if (embree == 0.0)
+            continue;
+        std::printf("%-6s %-15s %6zu", rayCase.frame.c_str(), rayCase.kind.c_str(), rayCase.rays.size());
         for (const Tracer& walk : WALKS)
-            std::printf(" %13.3g", reporter.rate(benchmarkName(rayCase, walk)));
-        std::printf(" %15.3g", embree);
+            std::printf(" %8.2f", reporter.rate(benchmarkName(rayCase, walk)) / 1e6);
+        std::printf(" %8.2f", embree / 1e6);
         for (const Tracer& walk : WALKS)
-            std::printf(" %12.3f", embree > 0.0 ? reporter.rate(benchmarkName(rayCase, walk)) / embree : 0.0);
+            std::printf(" %12.3f", walkShare(reporter.rate(benchmarkName(rayCase, walk)), embree));
         std::printf("\n");
     }
 }
