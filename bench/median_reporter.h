@@ -5,13 +5,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
+    // The library sets colour only on its own reporter; this one keeps
+    // escape codes out of files and pipes by itself.
+    MedianReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
