@@ -22,7 +22,7 @@ if [ "$task" = test ]; then
     # The page's tests: Chromium driven by puppeteer-core from npm.
     packages+=(chromium)
     command -v npm > /dev/null || packages+=(npm)
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev sox clang libclang-rt-14-dev tmux asciinema)
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev sox clang libclang-rt-14-dev tmux asciinema libembree-dev)
     # The Windows build: MinGW-w64 (posix threads), GoogleTest's sources, Wine to run it.
     packages+=(g++-mingw-w64-x86-64-posix googletest wine64)
 fi
