@@ -3,6 +3,8 @@
 // post-processing and packing.
 #include <benchmark/benchmark.h>
 
+#include "bsp/search_crew.h"
+
 #include <cmath>
 #include <vector>
 
@@ -52,6 +54,26 @@ void BM_RenderFrame(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * 4000);
 }
 BENCHMARK(BM_RenderFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The same frames shared out in parts: on the calling thread alone (helpers 0:
+// what noting and replaying the shadow queries costs) or with one helper.
+void BM_RenderFrameShared(benchmark::State& state)
+{
+    Scene& scene = shipped::scene();
+    const CameraMatrix camera = shipped::poseAt(scene, SHOW_TIME[state.range(0)]);
+    SearchCrew crew(uint32_t(state.range(1)));
+    const FrameSharing sharing = {&crew, uint32_t(state.range(2))};
+    for (auto _ : state) {
+        renderFrame(scene, camera, sharing);
+        benchmark::DoNotOptimize(scene.renderImage->pixels);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 4000);
+}
+BENCHMARK(BM_RenderFrameShared)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {2, 4}})
+    ->ArgNames({"pose", "helpers", "parts"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The tree walk alone, without the remembered triangle: items are rays.
 void BM_PrimaryRays(benchmark::State& state)

@@ -11,8 +11,10 @@ void claimChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job, uin
         job(chunk, worker);
 }
 
-void helperLoop(SearchCrew& crew, uint32_t worker)
+void helperLoop(SearchCrew& crew, uint32_t worker, std::function<void()> threadStart)
 {
+    if (threadStart)
+        threadStart();
     uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(crew.mutex);
     for (;;) {
@@ -35,11 +37,11 @@ void helperLoop(SearchCrew& crew, uint32_t worker)
 
 }  // namespace
 
-SearchCrew::SearchCrew(uint32_t helperCount)
+SearchCrew::SearchCrew(uint32_t helperCount, const std::function<void()>& threadStart)
 {
     for (uint32_t i = 0; i < helperCount; ++i) {
         try {
-            helpers.emplace_back(helperLoop, std::ref(*this), i + 1);
+            helpers.emplace_back(helperLoop, std::ref(*this), i + 1, threadStart);
         } catch (const std::system_error&) {
             break;  // work with the helpers there are
         }

@@ -26,7 +26,9 @@ struct SearchCrew {
     std::atomic<uint32_t> nextChunk{0};
     uint32_t busy = 0;                 // helpers working on the job in hand
 
-    explicit SearchCrew(uint32_t helperCount);
+    // Each helper runs threadStart, if given, before its first job: the
+    // floating-point mode, for one, is a thread's own.
+    explicit SearchCrew(uint32_t helperCount, const std::function<void()>& threadStart = {});
     ~SearchCrew();
     SearchCrew(const SearchCrew&) = delete;
     SearchCrew& operator=(const SearchCrew&) = delete;

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
+#include "bsp/search_crew.h"
 #include "content/scene.h"
 #include "display/presenter.h"
 #include "driver/animation.h"
@@ -30,6 +32,23 @@ constexpr float GLOW_FACTOR = 0.14f;
 constexpr float GLOW_STRENGTH = 0.02f;
 constexpr float FADE_FACTOR = 0.99f;
 constexpr uint32_t CATCH_UP_LIMIT_MS = 1000;
+
+// Parts per thread: a few more parts than threads even out tiles that cost more than others.
+constexpr uint32_t PARTS_PER_THREAD = 2;
+
+// One helper per further core; none where threads cannot be had.
+std::shared_ptr<SearchCrew> openCrew(ShowPlatform& platform)
+{
+    const uint32_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, MAX_FRAME_PARTS / PARTS_PER_THREAD);
+    return std::make_shared<SearchCrew>(cores - 1, [&platform] { platform.setShowFloatingPointMode(); });
+}
+
+FrameSharing frameSharing(const ShowState& s)
+{
+    if (!s.crew || s.crew->helpers.empty())
+        return {};
+    return {s.crew.get(), uint32_t(s.crew->helpers.size() + 1) * PARTS_PER_THREAD};
+}
 
 void notify(PassObserver* observer, PassPhase phase)
 {
@@ -153,7 +172,7 @@ bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
     runFixedSteps(c, s);
     followScreen(c, s);
 
-    renderFrame(c.scene, s.camera);
+    renderFrame(c.scene, s.camera, frameSharing(s));
     notify(observer, PassPhase::Render);
     postProcess(s, *c.scene.renderImage, observer);
     showPicture(c, s);
@@ -210,6 +229,8 @@ void beginShow(ShowContext& c, ShowState& s)
     setUpConsole(c.display, c.console, c.platform, "Testfensterchen", requested.columns, requested.rows);
     followScreen(c, s);
     c.platform.setShowFloatingPointMode();
+    if (!s.crew)
+        s.crew = openCrew(c.platform);
     animationTime = 0.0f;
     s.camera = computeCamera(c.scene);
     s.startTick = c.platform.tickCount();

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-
+#include <memory>
 #include <vector>
 
 #include "display/cell_frame.h"
@@ -19,6 +19,7 @@ struct AudioOutput;
 struct Scene;
 struct Song;
 struct TextDisplay;
+struct SearchCrew;
 
 constexpr uint32_t FIXED_STEP_MS = 40;
 constexpr uint32_t FADE_OUT_STEPS = 200;
@@ -63,6 +64,7 @@ struct ShowState {
     CellFrame frame;         // the picture as cells
     std::vector<ConsoleCell> roomRequest;  // the screen-sized request for more room
     bool cropped = false;    // some frame showed only part of a fixed-size picture
+    std::shared_ptr<SearchCrew> crew;  // the helper threads that share the frames' work
 };
 
 // Everything after the geometry is prepared: console set-up, the show loop,

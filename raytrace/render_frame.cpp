@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "bsp/bsp_node.h"
 #include "bsp/search_crew.h"
@@ -46,39 +47,203 @@ void addLightGlow(const Scene& scene, RayQuery& query, Vec3& colour)
     }
 }
 
-void shadeTile(TileQueries& queries, const Scene& scene, Tile tile, OccluderCache& cache)
+void writePixel(Image& image, uint32_t x, uint32_t y, Vec3 colour, float depth)
 {
-    Image& image = *scene.renderImage;
-    for (uint32_t j = 0; j < tile.rows; ++j) {
-        for (uint32_t i = 0; i < tile.columns; ++i) {
-            RayQuery& query = queries[j * TILE + i];
-            if (!query.hitTriangle)
-                continue;
-            const Triangle& triangle = *query.hitTriangle;
-            const SurfaceHit hit = {query.pointAt(query.bestT), triangle.normal * triangle.invNormalLength, &query};
-            Vec3 colour = shade(scene, hit, *triangle.material, cache);
-            addLightGlow(scene, query, colour);
-            // Sample row 0 is below the view axis: image row 0 is the top of the view.
-            float* pixel = image.pixel(tile.x + i, image.height - 1 - (tile.y + j));
-            pixel[0] = colour.x;
-            pixel[1] = colour.y;
-            pixel[2] = colour.z;
-            pixel[3] = query.bestT;
-        }
-    }
+    // Sample row 0 is below the view axis: image row 0 is the top of the view.
+    float* pixel = image.pixel(x, image.height - 1 - y);
+    pixel[0] = colour.x;
+    pixel[1] = colour.y;
+    pixel[2] = colour.z;
+    pixel[3] = depth;
 }
 
-
-void renderPart(const Scene& scene, const CameraMatrix& camera, uint32_t part, uint32_t parts, OccluderCache& cache)
+// Shades one hit and adds the glow, which moves bestT to a sphere's entry.
+void shadePixel(const Scene& scene, RayQuery& query, uint32_t x, uint32_t y, const ShadowAnswers& answers)
 {
+    const Triangle& triangle = *query.hitTriangle;
+    const SurfaceHit hit = {query.pointAt(query.bestT), triangle.normal * triangle.invNormalLength, &query};
+    Vec3 colour = shade(scene, hit, *triangle.material, answers);
+    addLightGlow(scene, query, colour);
+    writePixel(*scene.renderImage, x, y, colour, query.bestT);
+}
+
+void renderAlone(Scene& scene, const CameraMatrix& camera)
+{
+    OccluderCache cache;
+    for (uint32_t l = 0; l < scene.lightCount; ++l)
+        cache.occluder[l] = scene.lights[l].cachedOccluder;
+    CachedShadows shadows = {&scene, &cache};
+    const ShadowAnswers answers = {cachedShadowFactor, &shadows};
     TileQueries queries;
-    const uint32_t count = tileCount(scene);
-    for (uint32_t index = part; index < count; index += parts) {
+    for (uint32_t index = 0; index < tileCount(scene); ++index) {
         const Tile tile = tileAt(scene, index);
         setUpTile(queries, scene, camera, tile);
         traceTile(queries, scene.nodes[0], tile);
-        shadeTile(queries, scene, tile, cache);
+        for (uint32_t j = 0; j < tile.rows; ++j)
+            for (uint32_t i = 0; i < tile.columns; ++i) {
+                RayQuery& query = queries[j * TILE + i];
+                if (query.hitTriangle)
+                    shadePixel(scene, query, tile.x + i, tile.y + j, answers);
+            }
     }
+    for (uint32_t l = 0; l < scene.lightCount; ++l)
+        scene.lights[l].cachedOccluder = cache.occluder[l];
+}
+
+// A frame shared out: the parts take every parts-th tile, each shading with
+// its own copy of the occluder caches and noting every shadow query and what
+// it answered. One thread then replays the queries in the order of a single
+// thread, with the caches as they would have been, and shades again the few
+// pixels for which some answer differs.
+struct ShadowRecord {
+    Vec3 point;
+    Triangle* blocker;  // what a walk found, if walked
+    uint32_t light;
+    bool walked;        // false when the part's cache answered
+    bool shadowed;      // the answer given
+};
+
+struct PixelRecord {
+    RayQuery query;        // as shading found it, before the glow moved bestT
+    uint32_t firstShadow;  // its queries run to the next pixel's first
+    uint32_t x, y;
+};
+
+struct PartRecords {
+    const Scene* scene;
+    OccluderCache cache;
+    std::vector<ShadowRecord> shadows;
+    std::vector<PixelRecord> pixels;
+    std::vector<uint32_t> tileFirstPixel;  // per tile of the part, and one past the last
+};
+
+float shadowFactorOf(bool shadowed) { return shadowed ? 1.0f - shadowStrength : 1.0f; }
+
+float answerAndNote(void* context, uint32_t light, Vec3 point)
+{
+    PartRecords& part = *static_cast<PartRecords*>(context);
+    const Scene& scene = *part.scene;
+    const Vec3 lightPosition = scene.lights[light].position;
+    Triangle* cached = part.cache.occluder[light];
+    if (cached && cachedOccluderBlocks(*cached, point, lightPosition)) {
+        part.shadows.push_back({point, nullptr, light, false, true});
+        return shadowFactorOf(true);
+    }
+    Triangle* blocker = findOccluder(scene.nodes[0], point, lightPosition);
+    if (blocker)
+        part.cache.occluder[light] = blocker;
+    part.shadows.push_back({point, blocker, light, true, blocker != nullptr});
+    return shadowFactorOf(blocker != nullptr);
+}
+
+float replayAnswer(void* context, uint32_t, Vec3)
+{
+    const ShadowRecord*& next = *static_cast<const ShadowRecord**>(context);
+    return shadowFactorOf((next++)->shadowed);
+}
+
+void renderPart(PartRecords& records, const CameraMatrix& camera, uint32_t part, uint32_t parts)
+{
+    const Scene& scene = *records.scene;
+    records.shadows.clear();
+    records.pixels.clear();
+    records.tileFirstPixel.clear();
+    const ShadowAnswers answers = {answerAndNote, &records};
+    TileQueries queries;
+    for (uint32_t index = part; index < tileCount(scene); index += parts) {
+        const Tile tile = tileAt(scene, index);
+        setUpTile(queries, scene, camera, tile);
+        traceTile(queries, scene.nodes[0], tile);
+        records.tileFirstPixel.push_back(uint32_t(records.pixels.size()));
+        for (uint32_t j = 0; j < tile.rows; ++j)
+            for (uint32_t i = 0; i < tile.columns; ++i) {
+                RayQuery& query = queries[j * TILE + i];
+                if (!query.hitTriangle)
+                    continue;
+                records.pixels.push_back({query, uint32_t(records.shadows.size()), tile.x + i, tile.y + j});
+                shadePixel(scene, query, tile.x + i, tile.y + j, answers);
+            }
+    }
+    records.tileFirstPixel.push_back(uint32_t(records.pixels.size()));
+}
+
+// The answers of one pixel's queries as a single thread would have given
+// them; true when any differs from what the part gave.
+bool settlePixel(const Scene& scene, ShadowRecord* first, ShadowRecord* end, OccluderCache& cache)
+{
+    bool changed = false;
+    for (ShadowRecord* record = first; record != end; ++record) {
+        const Vec3 lightPosition = scene.lights[record->light].position;
+        Triangle*& cached = cache.occluder[record->light];
+        bool shadowed = true;
+        if (!(cached && cachedOccluderBlocks(*cached, record->point, lightPosition))) {
+            if (!record->walked) {
+                record->blocker = findOccluder(scene.nodes[0], record->point, lightPosition);
+                record->walked = true;
+            }
+            if (record->blocker)
+                cached = record->blocker;
+            shadowed = record->blocker != nullptr;
+        }
+        changed = changed || shadowed != record->shadowed;
+        record->shadowed = shadowed;
+    }
+    return changed;
+}
+
+void settleFrame(Scene& scene, PartRecords* records, uint32_t parts)
+{
+    OccluderCache cache;
+    for (uint32_t l = 0; l < scene.lightCount; ++l)
+        cache.occluder[l] = scene.lights[l].cachedOccluder;
+    for (uint32_t index = 0; index < tileCount(scene); ++index) {
+        PartRecords& part = records[index % parts];
+        const uint32_t block = index / parts;
+        for (uint32_t p = part.tileFirstPixel[block]; p < part.tileFirstPixel[block + 1]; ++p) {
+            PixelRecord& pixel = part.pixels[p];
+            const uint32_t end = p + 1 < part.pixels.size() ? part.pixels[p + 1].firstShadow
+                                                            : uint32_t(part.shadows.size());
+            ShadowRecord* first = part.shadows.data() + pixel.firstShadow;
+            if (!settlePixel(scene, first, part.shadows.data() + end, cache))
+                continue;
+            const ShadowRecord* next = first;
+            shadePixel(scene, pixel.query, pixel.x, pixel.y, ShadowAnswers{replayAnswer, &next});
+        }
+    }
+    for (uint32_t l = 0; l < scene.lightCount; ++l)
+        scene.lights[l].cachedOccluder = cache.occluder[l];
+}
+
+// Room for the most a frame of this size can note with a few lights, so that
+// frames after the first allocate nothing.
+void reserveRecords(PartRecords& records, const Scene& scene, uint32_t parts)
+{
+    const size_t pixels = size_t(tileCount(scene) / parts + 1) * TILE * TILE;
+    records.pixels.reserve(pixels);
+    records.shadows.reserve(pixels * std::min(scene.lightCount, 4u));
+    records.tileFirstPixel.reserve(tileCount(scene) / parts + 2);
+}
+
+void renderShared(Scene& scene, const CameraMatrix& camera, SearchCrew& crew, uint32_t parts)
+{
+    // Kept between frames; a helper thread reaches them through the job.
+    static thread_local PartRecords records[MAX_FRAME_PARTS];
+    for (uint32_t part = 0; part < parts; ++part) {
+        records[part].scene = &scene;
+        for (uint32_t l = 0; l < scene.lightCount; ++l)
+            records[part].cache.occluder[l] = scene.lights[l].cachedOccluder;
+        reserveRecords(records[part], scene, parts);
+    }
+    struct PartJob {
+        PartRecords* records;
+        const CameraMatrix& camera;
+        uint32_t parts;
+    } const frame = {records, camera, parts};
+    // One pointer captured: small enough for the job to need no allocation.
+    const PartJob* job = &frame;
+    runChunks(crew, parts,
+              [job](uint32_t part, uint32_t) { renderPart(job->records[part], job->camera, part, job->parts); });
+    settleFrame(scene, records, parts);
 }
 
 }  // namespace
@@ -86,32 +251,8 @@ void renderPart(const Scene& scene, const CameraMatrix& camera, uint32_t part, u
 void renderFrame(Scene& scene, const CameraMatrix& camera, const FrameSharing& sharing)
 {
     const uint32_t parts = std::clamp(sharing.parts, 1u, MAX_FRAME_PARTS);
-    // Kept between frames: the lights' caches as the frame began, one copy per part.
-    static thread_local OccluderCache caches[MAX_FRAME_PARTS];
-    for (uint32_t part = 0; part < parts; ++part)
-        for (uint32_t l = 0; l < scene.lightCount; ++l)
-            caches[part].occluder[l] = scene.lights[l].cachedOccluder;
-    struct PartJob {
-        const Scene& scene;
-        const CameraMatrix& camera;
-        uint32_t parts;
-        OccluderCache* caches;  // the calling thread's: a helper has its own thread_local set
-    } const frame = {scene, camera, parts, caches};
-    if (parts == 1 || !sharing.crew) {
-        for (uint32_t part = 0; part < parts; ++part)
-            renderPart(scene, camera, part, parts, caches[part]);
-    } else {
-        // One pointer captured: small enough for the job to need no allocation.
-        const PartJob* job = &frame;
-        runChunks(*sharing.crew, parts, [job](uint32_t part, uint32_t) {
-            renderPart(job->scene, job->camera, part, job->parts, job->caches[part]);
-        });
-    }
-    for (uint32_t l = 0; l < scene.lightCount; ++l) {
-        Triangle* kept = scene.lights[l].cachedOccluder;
-        for (uint32_t part = 0; part < parts; ++part)
-            if (caches[part].occluder[l] != scene.lights[l].cachedOccluder)
-                kept = caches[part].occluder[l];
-        scene.lights[l].cachedOccluder = kept;
-    }
+    if (parts == 1 || !sharing.crew)
+        renderAlone(scene, camera);
+    else
+        renderShared(scene, camera, *sharing.crew, parts);
 }

@@ -8,11 +8,10 @@ struct Scene;
 struct CameraMatrix;
 struct SearchCrew;
 
-// How a frame's tiles are shared out. One part walks them all in order with
-// the lights' occluder caches. More parts take every parts-th tile each, each
-// part with its own copy of the caches as the frame began, so a part's
-// pictures do not depend on which thread runs it or when; afterwards each
-// light keeps the blocker found by the highest part that found a new one.
+// How a frame's tiles are shared out: in one part, in order on the calling
+// thread, or in parts that take every parts-th tile each, on the crew's
+// threads. The picture and the lights' occluder caches afterwards are the
+// same either way, bit for bit.
 struct FrameSharing {
     SearchCrew* crew = nullptr;  // null: the calling thread runs every part
     uint32_t parts = 1;          // 1 to MAX_FRAME_PARTS

@@ -76,13 +76,7 @@ float shadowFactor(Scene& scene, const SurfaceHit& hit, Light& light)
     return shadowFactor(scene.nodes[0], hit.point, light.position, light.cachedOccluder);
 }
 
-bool facesLight(const SurfaceHit& hit, Vec3 lightPosition)
-{
-    const Vec3 toLight = normalised(lightPosition - hit.point);
-    return dot(hit.normal, toLight) > 0.0f;
-}
-
-Vec3 shade(const Scene& scene, const SurfaceHit& hit, const Material& material, OccluderCache& cache)
+Vec3 shade(const Scene& scene, const SurfaceHit& hit, const Material& material, const ShadowAnswers& answers)
 {
     Vec3 colour;
     if (material.glow != 0.0f) {
@@ -104,7 +98,7 @@ Vec3 shade(const Scene& scene, const SurfaceHit& hit, const Material& material, 
             float s = dot(mirrored, view);
             if (s < 0.0f)
                 s = 0.0f;
-            const float f = shadowFactor(scene.nodes[0], hit.point, light.position, cache.occluder[i]);
+            const float f = answers.factor(answers.context, i, hit.point);
             const float specular = std::pow(s, e) * e;
             colour.x += light.colour.x * (material.diffuse.x * d + material.specular.x * specular) * f;
             colour.y += light.colour.y * (material.diffuse.y * d + material.specular.y * specular) * f;
@@ -113,6 +107,19 @@ Vec3 shade(const Scene& scene, const SurfaceHit& hit, const Material& material, 
     }
     const Vec3 factor = textureFactor(*hit.query, material);
     return {colour.x * factor.x, colour.y * factor.y, colour.z * factor.z};
+}
+
+float cachedShadowFactor(void* context, uint32_t light, Vec3 point)
+{
+    const CachedShadows& shadows = *static_cast<const CachedShadows*>(context);
+    return shadowFactor(shadows.scene->nodes[0], point, shadows.scene->lights[light].position,
+                        shadows.cache->occluder[light]);
+}
+
+Vec3 shade(const Scene& scene, const SurfaceHit& hit, const Material& material, OccluderCache& cache)
+{
+    CachedShadows shadows = {&scene, &cache};
+    return shade(scene, hit, material, ShadowAnswers{cachedShadowFactor, &shadows});
 }
 
 Vec3 shade(Scene& scene, const SurfaceHit& hit, const Material& material)

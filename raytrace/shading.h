@@ -38,12 +38,23 @@ struct TexelSample {
 // An occluded light contributes with the factor 1 - shadowStrength.
 extern float shadowStrength;
 
-// With the lights' own occluder caches, or with the given set.
+// Gives the factor of each light's shadow query, asked light by light in order.
+struct ShadowAnswers {
+    float (*factor)(void* context, uint32_t light, Vec3 point);
+    void* context;
+};
+
+// Answers from an occluder cache and the walk: the way a single thread shades.
+struct CachedShadows {
+    const Scene* scene;
+    OccluderCache* cache;
+};
+float cachedShadowFactor(void* context, uint32_t light, Vec3 point);
+
+// With the lights' own occluder caches, with the given set, or with answers from elsewhere.
 Vec3 shade(Scene& scene, const SurfaceHit& hit, const Material& material);
 Vec3 shade(const Scene& scene, const SurfaceHit& hit, const Material& material, OccluderCache& cache);
-
-// A light in the surface's plane or behind it adds nothing and casts no query.
-bool facesLight(const SurfaceHit& hit, Vec3 lightPosition);
+Vec3 shade(const Scene& scene, const SurfaceHit& hit, const Material& material, const ShadowAnswers& answers);
 
 // 1 when the light reaches the point, 1 - shadowStrength when something blocks
 // it. Updates the cached occluder when a walk finds a blocker.
