@@ -1,8 +1,7 @@
 // A frame shared out in parts over helper threads gives the picture and the
 // occluder caches of one thread walking every tile in order, bit for bit:
 // on the shipped scene at several sizes and show times, and with a cached
-// blocker that lies outside the tree, so that parts which begin with it
-// answer differently from the order of one thread and must be corrected.
+// blocker that a part answers with where one thread would have replaced it.
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "assets/content_blob.h"
+#include "bsp/bsp_node.h"
 #include "bsp/search_crew.h"
 #include "bsp/triangle.h"
 #include "content/scene.h"
@@ -18,6 +18,8 @@
 #include "music/song.h"
 #include "post/image.h"
 #include "raytrace/render_frame.h"
+#include "raytrace/shading.h"
+#include "raytrace/tile_trace.h"
 
 namespace {
 
@@ -114,28 +116,68 @@ TEST(SharedFrame, PartsOnHelpersGiveTheSinglyWalkedFrame)
     scene.viewAspect = 1.0f;
 }
 
-// A huge triangle just in front of the first light, in no node of the tree:
-// while a light's cache holds it, every query of that light is shadowed;
-// the first walk that finds a real blocker replaces it.
-TEST(SharedFrame, ABlockerOutsideTheTreeIsReplacedInTheOrderOfOneThread)
+// The first pixel of the tile whose shadow query for the light is the
+// tile's first for that light, with where it lies and whether a walk finds
+// a blocker; false when no pixel of the tile asks.
+struct FirstQuery {
+    Vec3 point;
+    bool blocked;
+};
+
+bool firstQueryOf(Scene& scene, const CameraMatrix& camera, uint32_t tileIndex, Vec3 light, FirstQuery& found)
+{
+    TileQueries queries;
+    const Tile tile = tileAt(scene, tileIndex);
+    setUpTile(queries, scene, camera, tile);
+    traceTile(queries, scene.nodes[0], tile);
+    for (uint32_t j = 0; j < tile.rows; ++j)
+        for (uint32_t i = 0; i < tile.columns; ++i) {
+            const RayQuery& query = queries[j * TILE + i];
+            if (!query.hitTriangle || query.hitTriangle->material->glow != 0.0f)
+                continue;
+            const Vec3 point = query.pointAt(query.bestT);
+            if (!(dot(query.hitTriangle->normal, light - point) > 0.0f))
+                continue;
+            found = {point, findOccluder(scene.nodes[0], point, light) != nullptr};
+            return true;
+        }
+    return false;
+}
+
+// A tiny triangle across the way from the light to a lit point of tile 1, in
+// no node of the tree, is the first light's cached blocker as the frame
+// begins. One thread replaces it in tile 0, where a walk finds a real blocker,
+// and finds the point lit; a part that begins with tile 1 still holds it and
+// shadows the point, and must be corrected.
+TEST(SharedFrame, ACachedBlockerOutsideTheTreeIsReplacedInTheOrderOfOneThread)
 {
     const KeepFloatingPointEnvironment keep;
     std::fesetround(FE_TOWARDZERO);
     Scene& scene = shipped().scene;
-    const CameraMatrix camera = poseAt(scene, 0.35f);
+    CameraMatrix camera;
+    FirstQuery inTile0{}, inTile1{};
+    bool found = false;
+    for (float fraction = 0.05f; fraction < 1.0f && !found; fraction += 0.05f) {
+        camera = poseAt(scene, fraction);
+        const Vec3 light = scene.lights[0].position;
+        found = firstQueryOf(scene, camera, 0, light, inTile0) && inTile0.blocked &&
+                firstQueryOf(scene, camera, 1, light, inTile1) && !inTile1.blocked;
+    }
+    ASSERT_TRUE(found) << "no show time with a blocked first query in tile 0 and a lit one in tile 1";
     const Vec3 light = scene.lights[0].position;
+    const Vec3 middle = light + (inTile1.point - light) * 0.5f;
     Triangle phantom = scene.triangles[0];
-    phantom.p0 = {light.x - 1000.0f, light.y - 0.5f, light.z - 1000.0f};
-    phantom.e1 = {3000.0f, 0.0f, 0.0f};
-    phantom.e2 = {0.0f, 0.0f, 3000.0f};
+    phantom.p0 = middle - Vec3{0.01f, 0.01f, 0.01f};
+    phantom.e1 = {0.03f, 0.0f, 0.0f};
+    phantom.e2 = {0.0f, 0.03f, 0.03f};
     phantom.normal = cross(phantom.e1, phantom.e2);
+    ASSERT_TRUE(cachedOccluderBlocks(phantom, inTile1.point, light));
+
     std::vector<Triangle*> caches(scene.lightCount, nullptr);
-    const Rendered plain = render(scene, camera, caches, {});
     caches[0] = &phantom;
     const Rendered alone = render(scene, camera, caches, {});
-    ASSERT_GT(differingPixels(alone, plain), 100u) << "the phantom must darken part of the picture";
     SearchCrew crew(1);
-    for (uint32_t parts : {2u, 4u, 8u}) {
+    for (uint32_t parts : {2u, 3u, 4u}) {
         const Rendered shared = render(scene, camera, caches, {&crew, parts});
         EXPECT_EQ(differingPixels(shared, alone), 0u) << parts << " parts";
         EXPECT_EQ(shared.caches, alone.caches) << parts << " parts";
