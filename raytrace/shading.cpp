@@ -52,10 +52,15 @@ bool cachedOccluderBlocks(const Triangle& occluder, Vec3 point, Vec3 lightPositi
            t < SHADOW_LIMIT;
 }
 
-Triangle* findOccluder(const BspNode& root, Vec3 point, Vec3 lightPosition)
+RayQuery makeShadowQuery(Vec3 point, Vec3 lightPosition)
 {
     // Not normalised: the surface point lies at parameter 1.
-    RayQuery query = makeRayQuery(lightPosition, point - lightPosition, SHADOW_LIMIT);
+    return makeRayQuery(lightPosition, point - lightPosition, SHADOW_LIMIT);
+}
+
+Triangle* findOccluder(const BspNode& root, Vec3 point, Vec3 lightPosition)
+{
+    RayQuery query = makeShadowQuery(point, lightPosition);
     root.traverse(query);
     return query.hitTriangle;
 }

@@ -61,6 +61,9 @@ Vec3 shade(const Scene& scene, const SurfaceHit& hit, const Material& material, 
 float shadowFactor(Scene& scene, const SurfaceHit& hit, Light& light);
 float shadowFactor(const BspNode& root, Vec3 point, Vec3 lightPosition, Triangle*& cachedOccluder);
 
+// The query from the light towards the point, which lies at parameter 1.
+RayQuery makeShadowQuery(Vec3 point, Vec3 lightPosition);
+
 // The walk alone, without the cache: the blocker nearest the light, or null.
 Triangle* findOccluder(const BspNode& root, Vec3 point, Vec3 lightPosition);
 // Whether the cached triangle blocks the way from the light to the point.
