@@ -9,7 +9,6 @@
 #include "driver/camera_matrix.h"
 #include "post/image.h"
 #include "raytrace/intersect.h"
-#include "raytrace/packet_walk.h"
 
 namespace {
 
@@ -55,64 +54,7 @@ void setUpTile(TileQueries& queries, const Scene& scene, const CameraMatrix& cam
     }
 }
 
-namespace {
-
-// The remembered triangle's bound for the query, if it lowers the query's own.
-bool rememberedBound(const RayQuery& query, const Triangle& remembered, float startBestT, float& bound)
-{
-    float t, u, v;
-    if (!(intersectTriangle(query.origin, query.direction, remembered, t, u, v) && t > 0.0f && t < startBestT))
-        return false;
-    bound = t;
-    return true;
-}
-
-// Packets of 2 rows by 4 columns: rays that start together stay together longest.
-constexpr uint32_t PACKET_ROWS = 2, PACKET_COLUMNS = 4;
-static_assert(PACKET_ROWS * PACKET_COLUMNS <= PACKET_LANES);
-
-}  // namespace
-
 void traceTile(TileQueries& queries, const BspNode& root, Tile tile)
-{
-    // Every query is walked first with its own bound; a lower bound can only
-    // turn away a hit that a leaf accepted against that bound at or beyond
-    // the lower one, and only those queries are walked again.
-    bool boundHit[TILE * TILE];
-    const float startBestT = queries[0].bestT;
-    for (uint32_t j = 0; j < tile.rows; j += PACKET_ROWS)
-        for (uint32_t i = 0; i < tile.columns; i += PACKET_COLUMNS) {
-            RayQuery* packet[PACKET_LANES];
-            uint32_t indices[PACKET_LANES];
-            uint32_t count = 0;
-            for (uint32_t jj = j; jj < std::min(j + PACKET_ROWS, tile.rows); ++jj)
-                for (uint32_t ii = i; ii < std::min(i + PACKET_COLUMNS, tile.columns); ++ii) {
-                    indices[count] = jj * TILE + ii;
-                    packet[count++] = &queries[jj * TILE + ii];
-                }
-            bool hits[PACKET_LANES];
-            traversePacket(root, packet, count, hits);
-            for (uint32_t k = 0; k < count; ++k)
-                boundHit[indices[k]] = hits[k];
-        }
-    const Triangle* remembered = nullptr;
-    for (uint32_t index = 0; index < TILE * tile.rows; ++index) {
-        if (index % TILE >= tile.columns)
-            continue;
-        RayQuery& query = queries[index];
-        float bound;
-        if (remembered && rememberedBound(query, *remembered, startBestT, bound) && boundHit[index] &&
-            !(bound > query.bestT)) {
-            query = makeRayQuery(query.origin, query.direction, startBestT);
-            query.bestT = bound;
-            root.traverse(query);
-        }
-        if (query.hitTriangle)
-            remembered = query.hitTriangle;
-    }
-}
-
-void traceTileSingly(TileQueries& queries, const BspNode& root, Tile tile)
 {
     const Triangle* remembered = nullptr;
     for (uint32_t index = 0; index < TILE * tile.rows; ++index) {

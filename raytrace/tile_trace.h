@@ -30,8 +30,5 @@ Tile tileAt(const Scene& scene, uint32_t index);
 void setUpTile(TileQueries& queries, const Scene& scene, const CameraMatrix& camera, Tile tile);
 
 // The queries of the tile in index order, rows of the tile outer, each but
-// the first bounded by the last triangle found. traceTile walks them in
-// packets and then settles the bounds in order; traceTileSingly walks them
-// one by one. Both give the same hits, bit for bit.
+// the first bounded by the last triangle found.
 void traceTile(TileQueries& queries, const BspNode& root, Tile tile);
-void traceTileSingly(TileQueries& queries, const BspNode& root, Tile tile);

@@ -7,9 +7,6 @@
 
 namespace {
 
-// A point on the plane, or a not-a-number, counts as back (0).
-inline unsigned sideOf(const BspNode& node, Vec3 p) { return dot(node.normal, p) > node.distance ? 1u : 0u; }
-
 // Always from the ray itself, never from the segment ends, so that every
 // plane crossing of one ray is measured in the same parameter.
 inline float planeParameter(const BspNode& node, const RayQuery& query)
@@ -38,17 +35,29 @@ bool TriangleTest::contains(Vec3 p) const
            std::fabs(dot(edge1Normal, p) - edge1Centre) < edge1HalfWidth && dot(edge2Normal, p) < edge2Offset;
 }
 
+// Both ends on one side: the way goes on in that child alone. Each side test
+// is a branch of its own rather than a computed child index, so that the
+// processor can guess the way and run ahead instead of waiting for the
+// products: consecutive rays mostly take the same ways.
 // Only the near side of a split is a call; descending and moving on to the far
 // side are loop iterations, so the call depth is the number of split planes.
 void BspNode::traverse(RayQuery& query) const
 {
     const BspNode* node = this;
     while (node->children) {
-        const unsigned startSide = sideOf(*node, query.segmentStart);
-        const unsigned endSide = sideOf(*node, query.segmentEnd);
-        if (startSide == endSide) {
-            node = &node->children[startSide];
-            continue;
+        unsigned startSide, endSide;
+        if (dot(node->normal, query.segmentStart) > node->distance) {
+            if (dot(node->normal, query.segmentEnd) > node->distance) {
+                node = &node->children[1];
+                continue;
+            }
+            startSide = 1, endSide = 0;
+        } else {
+            if (!(dot(node->normal, query.segmentEnd) > node->distance)) {
+                node = &node->children[0];
+                continue;
+            }
+            startSide = 0, endSide = 1;
         }
         const float savedBestT = query.bestT;
         const Vec3 savedEnd = query.segmentEnd;
