@@ -30,9 +30,12 @@ inline bool tryTests(const BspNode& node, Vec3 x, float t, RayQuery& query)
 
 bool TriangleTest::contains(Vec3 p) const
 {
-    // Written as "inside" so that a not-a-number is outside.
-    return std::fabs(dot(edge0Normal, p) - edge0Centre) < edge0HalfWidth &&
-           std::fabs(dot(edge1Normal, p) - edge1Centre) < edge1HalfWidth && dot(edge2Normal, p) < edge2Offset;
+    // Written as "inside" so that a not-a-number is outside. All three are
+    // evaluated: which of them fails is too hard to guess to branch on.
+    const bool inBand0 = std::fabs(dot(edge0Normal, p) - edge0Centre) < edge0HalfWidth;
+    const bool inBand1 = std::fabs(dot(edge1Normal, p) - edge1Centre) < edge1HalfWidth;
+    const bool inside2 = dot(edge2Normal, p) < edge2Offset;
+    return inBand0 & inBand1 & inside2;
 }
 
 // Both ends on one side: the way goes on in that child alone. Each side test
