@@ -3,7 +3,8 @@
 # the show (./setup.sh show [OPTIONS]), serves the web page
 # (./setup.sh web, at http://127.0.0.1:8000) or runs the whole test suite
 # (./setup.sh test): the plain build, the web page in headless Chromium, the
-# Windows build under Wine, the sanitizer build and the fuzzer.
+# Windows build under Wine, the sanitizer build, the fuzzer and the aarch64
+# build under qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -25,14 +26,19 @@ if [ "$task" = test ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev sox clang libclang-rt-14-dev tmux asciinema libembree-dev)
     # The Windows build: MinGW-w64 (posix threads), GoogleTest's sources, Wine to run it.
     packages+=(g++-mingw-w64-x86-64-posix googletest wine64)
+    # The aarch64 build: the cross compiler, qemu-user to run it, SDL2 for arm64 (multiarch, below).
+    packages+=(g++-aarch64-linux-gnu qemu-user libsdl2-dev:arm64)
+fi
+sudo=
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+if [ "$task" = test ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    $sudo dpkg --add-architecture arm64
 fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-    sudo=
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
     echo "Installing ${missing[*]}" >&2
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
@@ -84,7 +90,7 @@ node tests/web/page_test.mjs build-web/site build-test/shadeshow build-web/page-
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 cmake --build build-windows -j "$jobs"
 ctest --test-dir build-windows --output-on-failure -j "$jobs"
-tests/smoke/windows_smoke.sh build-test build-windows
+tests/smoke/cross_smoke.sh windows build-test build-windows
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHADESHOW_SANITIZE=ON -DSHADESHOW_BENCHMARKS=OFF
 cmake --build build-sanitize -j "$jobs"
@@ -93,4 +99,25 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-sanitize --output-on-failure 
 if [ -x tests/fuzz/run_fuzzer.sh ]; then
     tests/fuzz/run_fuzzer.sh 60
 fi
+
+# The tests cross-built for aarch64 and run under qemu-user, then the aarch64
+# program's pictures and song compared with the x86-64 program's. No
+# sanitizer build there: under qemu it would take most of an hour.
+aarch64_start=$SECONDS
+cmake -S . -B build-aarch64 -G Ninja -DCMAKE_BUILD_TYPE=Release -DSHADESHOW_BENCHMARKS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+cmake --build build-aarch64 -j "$jobs"
+# Debian 12's qemu-user hangs in every program that starts a thread, and the
+# tree builder, the music and most tests start threads: with such a qemu only
+# the post-processing tests (depth of field, glow: the vector kernels) run,
+# and the program's outputs cannot be made.
+if timeout 20 tests/smoke/qemu_threads_probe.sh build-aarch64; then
+    ctest --test-dir build-aarch64 --output-on-failure -j "$jobs"
+    tests/smoke/cross_smoke.sh aarch64 build-test build-aarch64
+else
+    echo "WARNING: qemu-aarch64 cannot run threads here; only the post-processing tests run for aarch64" >&2
+    ctest --test-dir build-aarch64 --output-on-failure -j "$jobs" \
+        -R '^(DepthOfField|Glow|ResizeImage|CopyImage|CopyImageScaled|BrightPass|AddAndScale|AddImage|MeasureBrightness)\.'
+fi
+echo "aarch64 build, tests and comparison: $((SECONDS - aarch64_start)) s" >&2
 echo "All tests passed."

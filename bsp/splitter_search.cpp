@@ -6,13 +6,13 @@
 #include "bsp/splitter_search.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "bsp/bsp_builder.h"
 #include "bsp/search_crew.h"
+#include "bsp/splitter_search_kernel.h"
 
 uint32_t chooseSplitterPlain(const PolygonList& list)
 {
@@ -130,146 +130,23 @@ bool layOut(const PolygonList& list, SearchScratch& layout)
     return true;
 }
 
-// The bits of PlaneSide for one signed distance, with pointSide's strict thresholds.
-inline uint8_t sideBits(float distance)
+SearchArrays arraysOf(const SearchScratch& layout)
 {
-    return uint8_t(uint8_t(distance < -PLANE_EPSILON) | uint8_t(distance > PLANE_EPSILON) << 1);
+    SearchArrays arrays;
+    for (int k = 0; k < 9; ++k)
+        arrays.slots[k] = layout.slots[k].data();
+    arrays.overflowOwner = layout.overflowOwner.data();
+    arrays.planes = layout.planes.data();
+    arrays.areas = layout.areas.data();
+    arrays.repeated = layout.repeated.data();
+    arrays.entries = layout.slots[0].size();
+    arrays.count = layout.count;
+    arrays.largestCoordinate = layout.largestCoordinate;
+    return arrays;
 }
 
-inline bool hasZeroByte(uint64_t word) { return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0; }
-
-// Where no distance can be a not-a-number, an entry has a vertex in front
-// exactly when the largest of its distances is, and one behind exactly when
-// the smallest is.
-// That holds when every coordinate is finite and below 1e30 in size and the
-// plane is finite with normal components up to 2: each product then stays
-// below 2e30, no sum overflows, and subtracting a finite distance gives at
-// worst a finite or infinite value, never a not-a-number.
-constexpr float NAN_FREE_COORDINATE = 1e30f;
-
-bool nanFree(const SearchScratch& layout, const Plane& plane)
-{
-    const Vec3 n = plane.normal;
-    return layout.largestCoordinate < NAN_FREE_COORDINATE && std::fabs(n.x) <= 2.0f && std::fabs(n.y) <= 2.0f &&
-           std::fabs(n.z) <= 2.0f && std::fabs(plane.distance) <= FLT_MAX;
-}
-
-// countSides of one candidate; side has room for every entry. Written once
-// and compiled for each instruction set the search may run on.
-template <bool NAN_FREE>
-__attribute__((always_inline)) inline SideCounts countSidesOn(const SearchScratch& layout, uint32_t splitter,
-                                                              uint8_t* __restrict side)
-{
-    const Plane& plane = layout.planes[splitter];
-    const float nx = plane.normal.x, ny = plane.normal.y, nz = plane.normal.z, d = plane.distance;
-    const float* __restrict x0 = layout.slots[0].data();
-    const float* __restrict y0 = layout.slots[1].data();
-    const float* __restrict z0 = layout.slots[2].data();
-    const float* __restrict x1 = layout.slots[3].data();
-    const float* __restrict y1 = layout.slots[4].data();
-    const float* __restrict z1 = layout.slots[5].data();
-    const float* __restrict x2 = layout.slots[6].data();
-    const float* __restrict y2 = layout.slots[7].data();
-    const float* __restrict z2 = layout.slots[8].data();
-    const uint32_t n = layout.count;
-    const size_t entries = layout.slots[0].size();
-    // Each signed distance exactly as signedDistance forms it: ((nx x + ny y) + nz z) - d.
-    for (size_t i = 0; i < entries; ++i) {
-        const float d0 = nx * x0[i] + ny * y0[i] + nz * z0[i] - d;
-        const float d1 = nx * x1[i] + ny * y1[i] + nz * z1[i] - d;
-        const float d2 = nx * x2[i] + ny * y2[i] + nz * z2[i] - d;
-        if constexpr (NAN_FREE) {
-            const float low = std::min(std::min(d0, d1), d2), high = std::max(std::max(d0, d1), d2);
-            side[i] = uint8_t(uint8_t(low < -PLANE_EPSILON) | uint8_t(high > PLANE_EPSILON) << 1);
-        } else {
-            side[i] = sideBits(d0) | sideBits(d1) | sideBits(d2);
-        }
-    }
-    const uint32_t* owner = layout.overflowOwner.data();
-    for (size_t j = 0; j < entries - n; ++j)
-        side[owner[j]] |= side[n + j];
-    side[splitter] = 0;  // the splitter counts as coplanar whatever its own side
-
-    uint32_t back = 0, front = 0, spanning = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t b = side[i];
-        back += b & 1u;
-        front += b >> 1;
-        spanning += b & (b >> 1);
-    }
-    // The area sum runs in list order like the plain one. Few polygons lie in
-    // the plane: skip eight sides at a time while none of them is coplanar.
-    float area = 0.001f;
-    uint32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, side + i, 8);
-        if (!hasZeroByte(word))
-            continue;
-        for (uint32_t k = i; k < i + 8; ++k) {
-            if (side[k] == 0)
-                area += layout.areas[k];
-        }
-    }
-    for (; i < n; ++i) {
-        if (side[i] == 0)
-            area += layout.areas[i];
-    }
-    return {back, front, n - back - front + spanning, spanning, area};
-}
-
-struct Candidate {
-    float cost;
-    uint32_t index;
-};
-
-// The cheapest candidate in [begin, end), the earliest of equal costs; each
-// cost is also stored in costs[s] unless costs is null.
-__attribute__((always_inline)) inline Candidate searchRangeOn(const SearchScratch& layout, uint32_t begin, uint32_t end,
-                                                              uint8_t* side, float* costs)
-{
-    Candidate best{NO_SPLITTER_COST, 0};
-    for (uint32_t s = begin; s < end; ++s) {
-        if (!costs && layout.repeated[s])
-            continue;
-        float cost = NO_SPLITTER_COST;
-        if (hasSplittingPlane(layout.planes[s])) {
-            const SideCounts counts = nanFree(layout, layout.planes[s]) ? countSidesOn<true>(layout, s, side)
-                                                                         : countSidesOn<false>(layout, s, side);
-            cost = splitterCost(counts, layout.count);
-        }
-        if (costs)
-            costs[s] = cost;
-        if (cost < best.cost)
-            best = {cost, s};
-    }
-    return best;
-}
-
-Candidate searchRangeBaseline(const SearchScratch& layout, uint32_t begin, uint32_t end, uint8_t* side, float* costs)
-{
-    return searchRangeOn(layout, begin, end, side, costs);
-}
-
-#if defined(__GNUC__) && defined(__x86_64__)
-// Wider vectors only: without "fma" in the target no multiply-add can appear.
-__attribute__((target("avx2"))) Candidate searchRangeAvx2(const SearchScratch& layout, uint32_t begin, uint32_t end,
-                                                          uint8_t* side, float* costs)
-{
-    return searchRangeOn(layout, begin, end, side, costs);
-}
-
-Candidate searchRange(const SearchScratch& layout, uint32_t begin, uint32_t end, uint8_t* side, float* costs = nullptr)
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 ? searchRangeAvx2(layout, begin, end, side, costs) : searchRangeBaseline(layout, begin, end, side, costs);
-}
-#else
-Candidate searchRange(const SearchScratch& layout, uint32_t begin, uint32_t end, uint8_t* side, float* costs = nullptr)
-{
-    return searchRangeBaseline(layout, begin, end, side, costs);
-}
-#endif
+using Search = Candidate(const SearchArrays&, uint32_t, uint32_t, uint8_t*, float*);
+constexpr Search* SEARCHES[VECTOR_ISA_COUNT] = SHADESHOW_VECTOR_KERNELS(searchSplitters);
 
 }  // namespace
 
@@ -277,13 +154,14 @@ uint32_t chooseSplitterFast(const PolygonList& list, SearchScratch& scratch)
 {
     if (!layOut(list, scratch))
         return chooseSplitterPlain(list);
-    const SearchScratch& layout = scratch;
+    const SearchArrays arrays = arraysOf(scratch);
+    Search* const search = SEARCHES[int(scratch.isa)];
     const uint32_t n = list.count;
     const size_t entries = scratch.slots[0].size();
     SearchCrew* crew = scratch.crew;
     if (!crew || crew->helpers.empty() || n < PARALLEL_MIN_POLYGONS) {
         scratch.sides.resize(entries);
-        return searchRange(layout, 0, n, scratch.sides.data()).index;
+        return search(arrays, 0, n, scratch.sides.data(), nullptr).index;
     }
     scratch.sides.resize(entries * (crew->helpers.size() + 1));
     uint8_t* const sides = scratch.sides.data();
@@ -291,7 +169,8 @@ uint32_t chooseSplitterFast(const PolygonList& list, SearchScratch& scratch)
     std::vector<Candidate> found(chunkCount);
     runChunks(*crew, chunkCount, [&](uint32_t chunk, uint32_t worker) {
         const uint32_t begin = chunk * CHUNK_CANDIDATES;
-        found[chunk] = searchRange(layout, begin, std::min(n, begin + CHUNK_CANDIDATES), sides + entries * worker);
+        found[chunk] =
+            search(arrays, begin, std::min(n, begin + CHUNK_CANDIDATES), sides + entries * worker, nullptr);
     });
     // Chunks cover the list in order, so keeping the earlier chunk on equal
     // cost is the sequential search's tie-break.
@@ -303,7 +182,7 @@ uint32_t chooseSplitterFast(const PolygonList& list, SearchScratch& scratch)
     return best.index;
 }
 
-void splitterCostsFast(const PolygonList& list, float* costs)
+void splitterCostsFast(const PolygonList& list, float* costs, VectorIsa isa)
 {
     SearchScratch layout;
     if (!layOut(list, layout)) {
@@ -312,5 +191,5 @@ void splitterCostsFast(const PolygonList& list, float* costs)
         return;
     }
     std::vector<uint8_t> side(layout.slots[0].size());
-    searchRange(layout, 0, list.count, side.data(), costs);
+    SEARCHES[int(isa)](arraysOf(layout), 0, list.count, side.data(), costs);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bsp/polygon.h"
+#include "platform/cpu_features.h"
 
 struct SearchCrew;
 
@@ -25,6 +26,7 @@ struct SearchScratch {
     std::vector<uint32_t> planeSlots;  // hash table of planes while repeats are marked
     std::vector<uint8_t> sides;   // one row of entry sides per searching thread
     SearchCrew* crew = nullptr;   // helpers for large lists; none when null
+    VectorIsa isa = widestVectorIsa();  // the compilation of the search that runs; must be usable
 };
 
 // Every candidate's splitterCost in list order; polygon 0 when none costs less
@@ -36,5 +38,6 @@ uint32_t chooseSplitterPlain(const PolygonList& list);
 // the candidates of large lists.
 uint32_t chooseSplitterFast(const PolygonList& list, SearchScratch& scratch);
 
-// Every candidate's cost as the fast search computes it, into costs (list.count entries).
-void splitterCostsFast(const PolygonList& list, float* costs);
+// Every candidate's cost as the fast search compiled for isa (which must be
+// usable) computes it, into costs (list.count entries).
+void splitterCostsFast(const PolygonList& list, float* costs, VectorIsa isa = widestVectorIsa());

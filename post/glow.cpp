@@ -1,31 +1,18 @@
 // The glow gather: the weight of each window offset, with its square root,
-// is computed once per frame; each destination pixel then gathers the whole
-// window with its sums in registers.
+// is computed once per frame, the edge clamp of each row once by padding; the
+// kernel then sums the window into each destination row.
 #include "post/glow.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "post/glow_kernel.h"
 #include "post/image.h"
 #include "post/image_ops.h"
 
 namespace {
-
-// Channel 3 gets weight 0, so a whole pixel is one four-wide multiply-add and
-// the destination's channel 3 stays 0.
-struct PixelWeight {
-    float w[4];
-};
-
-// Inlined into both compilations of the gather below, so each gets its own vector width.
-#define GATHER_PART __attribute__((always_inline)) inline
-
-// Destination pixels gathered at once, their sums held in registers across
-// the whole window.
-constexpr int32_t BLOCK = 16;
 
 struct Window {
     int32_t a, b;            // offsets run over -a ... a and -b ... b
@@ -40,9 +27,11 @@ struct PaddedSource {
     int32_t stride = 0;  // floats per padded row
 };
 
-// Per offset, in window order (rows of offsets outer), the weight of each channel.
+// Per offset, in window order (rows of offsets outer), the weight of each
+// channel. Channel 3 gets weight 0, so a whole pixel is one four-wide multiply
+// and add and the destination's channel 3 stays 0.
 struct Weights {
-    std::vector<PixelWeight> table;
+    std::vector<float> table;
 };
 
 void padRows(PaddedSource& padded, const Image& source, int32_t a)
@@ -60,104 +49,28 @@ void padRows(PaddedSource& padded, const Image& source, int32_t a)
 
 void weighOffsets(Weights& weights, const Window& window)
 {
-    weights.table.resize(size_t(2 * window.a + 1) * size_t(2 * window.b + 1));
-    PixelWeight* w = weights.table.data();
+    weights.table.resize(size_t(2 * window.a + 1) * size_t(2 * window.b + 1) * 4);
+    float* w = weights.table.data();
     for (int32_t oy = -window.b; oy <= window.b; ++oy)
         for (int32_t ox = -window.a; ox <= window.a; ++ox) {
             const float weight =
                 ((window.radius - std::sqrt(float(ox * ox + oy * oy))) * window.invRadius) * window.strength;
-            *w++ = {{weight, weight, weight, 0.0f}};
+            w = std::fill_n(w, 3, weight);
+            *w++ = 0.0f;
         }
 }
 
-// Four pixels of four floats: one register with AVX-512, two with AVX2.
-typedef float PixelQuad __attribute__((vector_size(64)));
-
-// Sums for 4 x QUADS destination pixels from x on in row y. Each pixel takes
-// one multiply-add per offset, in window order, starting from 0: the same
-// additions in the same order as a sweep of the whole image per offset.
-template <int32_t QUADS>
-GATHER_PART void gatherBlock(float* out, const PaddedSource& padded, const PixelWeight* weights, const Window& window,
-                             int32_t height, int32_t x, int32_t y)
-{
-    PixelQuad sums[QUADS] = {};
-    const PixelWeight* w = weights;
-    for (int32_t oy = -window.b; oy <= window.b; ++oy) {
-        const int32_t row = std::clamp(y + oy, 0, height - 1);
-        // Pixel x + ox lies at padded column x + ox + a.
-        const float* in = padded.pixels.data() + size_t(row) * size_t(padded.stride) + size_t(x) * 4;
-        for (int32_t ox = 0; ox <= 2 * window.a; ++ox, ++w, in += 4) {
-            const float* v = w->w;
-            const PixelQuad weight = {v[0], v[1], v[2], v[3], v[0], v[1], v[2], v[3],
-                                      v[0], v[1], v[2], v[3], v[0], v[1], v[2], v[3]};
-            for (int32_t k = 0; k < QUADS; ++k) {
-                PixelQuad source;
-                std::memcpy(&source, in + k * 16, sizeof source);
-                sums[k] += weight * source;
-            }
-        }
-    }
-    std::memcpy(out, sums, sizeof sums);
-}
-
-// The same for one pixel, at the end of a row whose width is no multiple of 4.
-GATHER_PART void gatherPixel(float* out, const PaddedSource& padded, const PixelWeight* weights, const Window& window,
-                             int32_t height, int32_t x, int32_t y)
-{
-    float sums[4] = {};
-    const PixelWeight* w = weights;
-    for (int32_t oy = -window.b; oy <= window.b; ++oy) {
-        const int32_t row = std::clamp(y + oy, 0, height - 1);
-        const float* in = padded.pixels.data() + size_t(row) * size_t(padded.stride) + size_t(x) * 4;
-        for (int32_t ox = 0; ox <= 2 * window.a; ++ox, ++w, in += 4)
-            for (int k = 0; k < 4; ++k) sums[k] += w->w[k] * in[k];
-    }
-    std::copy_n(sums, 4, out);
-}
-
-GATHER_PART void gather(Image& destination, const PaddedSource& padded, const Weights& weights, const Window& window)
-{
-    const int32_t width = int32_t(destination.width), height = int32_t(destination.height);
-    for (int32_t y = 0; y < height; ++y) {
-        int32_t x = 0;
-        for (; x + BLOCK <= width; x += BLOCK)
-            gatherBlock<BLOCK / 4>(destination.pixel(uint32_t(x), uint32_t(y)), padded, weights.table.data(), window,
-                                   height, x, y);
-        for (; x + 4 <= width; x += 4)
-            gatherBlock<1>(destination.pixel(uint32_t(x), uint32_t(y)), padded, weights.table.data(), window, height,
-                           x, y);
-        for (; x < width; ++x)
-            gatherPixel(destination.pixel(uint32_t(x), uint32_t(y)), padded, weights.table.data(), window, height, x,
-                        y);
-    }
-}
-
-// The same gather compiled for wider vectors; the multiplies and adds stay
-// separate and in the same order, so the results are the same.
-#if defined(__x86_64__)
-__attribute__((target("avx512f"))) void gatherAvx512(Image& destination, const PaddedSource& padded,
-                                                    const Weights& weights, const Window& window)
-{
-    gather(destination, padded, weights, window);
-}
-
-__attribute__((target("avx2"))) void gatherAvx2(Image& destination, const PaddedSource& padded,
-                                                const Weights& weights, const Window& window)
-{
-    gather(destination, padded, weights, window);
-}
-#endif
-
-void gatherBaseline(Image& destination, const PaddedSource& padded, const Weights& weights, const Window& window)
-{
-    gather(destination, padded, weights, window);
-}
-
-#undef GATHER_PART
+using Gather = void(const GlowGather&);
+constexpr Gather* GATHERS[VECTOR_ISA_COUNT] = SHADESHOW_VECTOR_KERNELS(gatherGlow);
 
 }  // namespace
 
 void applyGlow(Image& destination, const Image& source, float factor, float strength)
+{
+    applyGlowOn(widestVectorIsa(), destination, source, factor, strength);
+}
+
+void applyGlowOn(VectorIsa isa, Image& destination, const Image& source, float factor, float strength)
 {
     // Every destination pixel is written whole: no need to clear it first.
     resizeImage(destination, source.width, source.height);
@@ -175,14 +88,14 @@ void applyGlow(Image& destination, const Image& source, float factor, float stre
     thread_local Weights weights;
     padRows(padded, source, window.a);
     weighOffsets(weights, window);
-#if defined(__x86_64__)
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx512)
-        gatherAvx512(destination, padded, weights, window);
-    else if (avx2)
-        gatherAvx2(destination, padded, weights, window);
-    else
-#endif
-        gatherBaseline(destination, padded, weights, window);
+    GlowGather job;
+    job.destination = destination.pixels;
+    job.padded = padded.pixels.data();
+    job.stride = padded.stride;
+    job.weights = weights.table.data();
+    job.a = window.a;
+    job.b = window.b;
+    job.width = int32_t(source.width);
+    job.height = int32_t(source.height);
+    GATHERS[int(isa)](job);
 }

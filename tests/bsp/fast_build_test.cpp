@@ -132,14 +132,24 @@ TEST(FastSearch, EveryCandidateCostsTheSameBitForBit)
     uint32_t fragments = 0;
     for (size_t next = 0; next < lists.size() && next < 15; ++next) {
         const PolygonList& list = *lists[next];
-        std::vector<float> fast(list.count);
-        splitterCostsFast(list, fast.data());
-        for (uint32_t i = 0; i < list.count; ++i) {
-            const float plain = splitterCost(list, i);
-            ASSERT_EQ(std::memcmp(&plain, &fast[i], sizeof(float)), 0) << "list " << next << " candidate " << i;
-            fragments += list.items[i].count > 3;
-        }
         const uint32_t splitter = chooseSplitterPlain(list);
+        // The search compiled for every instruction set this machine runs.
+        for (int isa = 0; isa < VECTOR_ISA_COUNT; ++isa) {
+            if (!vectorIsaUsable(VectorIsa(isa)))
+                continue;
+            std::vector<float> fast(list.count);
+            splitterCostsFast(list, fast.data(), VectorIsa(isa));
+            for (uint32_t i = 0; i < list.count; ++i) {
+                const float plain = splitterCost(list, i);
+                ASSERT_EQ(std::memcmp(&plain, &fast[i], sizeof(float)), 0)
+                    << "instruction set " << isa << ", list " << next << " candidate " << i;
+            }
+            SearchScratch scratch;
+            scratch.isa = VectorIsa(isa);
+            EXPECT_EQ(chooseSplitterFast(list, scratch), splitter) << "instruction set " << isa << ", list " << next;
+        }
+        for (uint32_t i = 0; i < list.count; ++i)
+            fragments += list.items[i].count > 3;
         const SideCounts counts = countSides(list, splitter);
         BspNode node{};
         node.tests = new TriangleTest[counts.coplanar];

@@ -8,6 +8,7 @@
 #include "image_fixture.h"
 #include "post/depth_of_field.h"
 #include "post/image.h"
+#include "platform/cpu_features.h"
 
 namespace {
 
@@ -146,21 +147,27 @@ TEST(DepthOfField, UniformImageComesBackUnchangedUpToTheBorders)
 }
 
 // The row-wise disc walk must give the plain scatter's floats exactly, on
-// images smaller and larger than the disc.
+// images smaller and larger than the disc, compiled for every instruction set
+// this machine runs, with rows of pixels that fill no whole vector.
 TEST(DepthOfField, MatchesThePlainScatterBitForBit)
 {
     const struct {
         uint32_t width, height;
         float factor;
-    } cases[] = {{80, 50, 0.08f}, {7, 3, 0.08f}, {3, 2, 0.9f}, {33, 21, 0.3f}};
-    uint32_t seed = 10;
-    for (const auto& c : cases) {
-        Image source(c.width, c.height), got(1, 1), expected(c.width, c.height);
-        fillRandom(source, ++seed, 4.0f, 0.0f, 4 * FOCUS);
-        depthOfField(got, source, c.factor, FOCUS);
-        referenceDepthOfField(expected, source, c.factor, FOCUS);
-        for (uint32_t i = 0; i < expected.pixelCount() * 4; ++i)
-            ASSERT_EQ(got.pixels[i], expected.pixels[i]) << c.width << "x" << c.height << ", float " << i;
+    } cases[] = {{80, 50, 0.08f}, {7, 3, 0.08f}, {3, 2, 0.9f}, {33, 21, 0.3f}, {37, 5, 0.2f}, {1, 9, 0.5f}};
+    for (int isa = 0; isa < VECTOR_ISA_COUNT; ++isa) {
+        if (!vectorIsaUsable(VectorIsa(isa)))
+            continue;
+        uint32_t seed = 10;
+        for (const auto& c : cases) {
+            Image source(c.width, c.height), got(1, 1), expected(c.width, c.height);
+            fillRandom(source, ++seed, 4.0f, 0.0f, 4 * FOCUS);
+            depthOfFieldOn(VectorIsa(isa), got, source, c.factor, FOCUS);
+            referenceDepthOfField(expected, source, c.factor, FOCUS);
+            for (uint32_t i = 0; i < expected.pixelCount() * 4; ++i)
+                ASSERT_EQ(got.pixels[i], expected.pixels[i])
+                    << "instruction set " << isa << ", " << c.width << "x" << c.height << ", float " << i;
+        }
     }
 }
 

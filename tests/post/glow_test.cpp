@@ -9,6 +9,7 @@
 #include "image_fixture.h"
 #include "post/glow.h"
 #include "post/image.h"
+#include "platform/cpu_features.h"
 
 namespace {
 
@@ -112,26 +113,32 @@ TEST(Glow, UniformSourceGivesTheSameGlowUpToTheBorders)
     }
 }
 
-// The row split into clamped left part, shifted middle and clamped right part
-// must give the plain gather's floats exactly, also on images narrower than
-// the window.
+// The padded rows and the sweep per offset must give the plain gather's
+// floats exactly, also on images narrower than the window, compiled for every
+// instruction set this machine runs, with rows of pixels that fill no whole vector.
 TEST(Glow, MatchesThePlainGatherBitForBit)
 {
     const struct {
         uint32_t width, height;
         float factor;
     } cases[] = {{80, 50, 0.14f}, {80, 50, 0.2f}, {5, 3, 0.14f}, {3, 2, 2.5f}, {1, 1, 0.14f}, {17, 40, 0.6f},
-                 {150, 3, 0.9f}};  // 271 offsets per row: more than one run of weights
-    uint32_t seed = 20;
-    for (const auto& c : cases) {
-        Image source(c.width, c.height), got(2, 2), expected(c.width, c.height);
-        fillRandom(source, ++seed, 3.0f, 0.0f, 100.0f);
-        applyGlow(got, source, c.factor, STRENGTH);
-        referenceGlow(expected, source, c.factor, STRENGTH);
-        for (uint32_t i = 0; i < expected.pixelCount(); ++i)
-            for (int k = 0; k < 3; ++k)
-                ASSERT_EQ(got.pixels[i * 4 + k], expected.pixels[i * 4 + k])
-                    << c.width << "x" << c.height << " factor " << c.factor << ", pixel " << i;
+                 {150, 3, 0.9f},  // 271 offsets per row: more than one run of weights
+                 {23, 7, 0.3f}, {203, 61, 0.14f}};
+    for (int isa = 0; isa < VECTOR_ISA_COUNT; ++isa) {
+        if (!vectorIsaUsable(VectorIsa(isa)))
+            continue;
+        uint32_t seed = 20;
+        for (const auto& c : cases) {
+            Image source(c.width, c.height), got(2, 2), expected(c.width, c.height);
+            fillRandom(source, ++seed, 3.0f, 0.0f, 100.0f);
+            applyGlowOn(VectorIsa(isa), got, source, c.factor, STRENGTH);
+            referenceGlow(expected, source, c.factor, STRENGTH);
+            for (uint32_t i = 0; i < expected.pixelCount(); ++i)
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(got.pixels[i * 4 + k], expected.pixels[i * 4 + k])
+                        << "instruction set " << isa << ", " << c.width << "x" << c.height << " factor "
+                        << c.factor << ", pixel " << i;
+        }
     }
 }
 

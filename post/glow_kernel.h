@@ -1,0 +1,17 @@
+// The glow gather, compiled once per vector instruction set.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/cpu_features.h"
+
+struct GlowGather {
+    float* destination;    // width * height pixels, all written
+    const float* padded;   // the source rows with their edge pixels repeated a times on either side
+    int32_t stride;        // floats per padded row
+    const float* weights;  // four per offset, one per channel, in window order (rows of offsets outer)
+    int32_t a, b;          // offsets run over -a ... a and -b ... b
+    int32_t width, height;
+};
+
+SHADESHOW_VECTOR_KERNEL(void gatherGlow(const GlowGather& job))

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# A cross-built program against the Linux x86-64 build on the same show:
+# pictures at a few show times (--snapshot) and the song (--wav), the other
+# program run under its emulator (Wine for windows, qemu-user for aarch64).
+# The show is deterministic, so wherever the two differ, the two C runtimes'
+# sin and pow have rounded differently; the comparison says how many cells,
+# render pixels and samples differ and by how much.
+# Usage: cross_smoke.sh windows|aarch64 LINUX_BUILD_DIR OTHER_BUILD_DIR
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+kind=$1
+linux=$(realpath "$2")
+other=$(realpath "$3")
+seconds=${SHADESHOW_SMOKE_SECONDS:-30,100,180}
+case $kind in
+windows)
+    # MinGW-w64 links its own sin and pow into the program, and they agree
+    # with glibc's on every value the show computes.
+    run=(cmake/wine-run.sh "$other/wine")
+    program=$other/shadeshow.exe
+    ;;
+aarch64)
+    # The same glibc, whose sinf and powf round alike on every machine; GCC
+    # contracts no multiply-add there either (-ffp-contract=off).
+    run=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+    program=$other/shadeshow
+    ;;
+*) echo "usage: cross_smoke.sh windows|aarch64 LINUX_BUILD_DIR OTHER_BUILD_DIR" >&2; exit 2 ;;
+esac
+# So the outputs are the same to the bit and any difference fails; it is
+# small even when it matters (the show's floating-point mode left unset
+# changes 5 cells at 30 s). A C runtime that rounds differently may need
+# these loosened.
+max_cells=${SHADESHOW_SMOKE_MAX_CELLS:-0}
+max_sample_difference=${SHADESHOW_SMOKE_MAX_SAMPLE_DIFFERENCE:-0}
+
+out=$other/smoke
+rm -rf "$out"
+mkdir -p "$out/linux" "$out/$kind"
+
+"$linux/shadeshow" --snapshot "$seconds" --out "$out/linux" > /dev/null
+"$linux/shadeshow" --wav "$out/linux/song.wav"
+"${run[@]}" "$program" --snapshot "$seconds" --out "$out/$kind" > /dev/null
+"${run[@]}" "$program" --wav "$out/$kind/song.wav"
+
+files=()
+for s in ${seconds//,/ }; do
+    files+=("snapshot-$s.png" "render-$s.png")
+done
+files+=(song.wav)
+echo "Linux x86-64 and $kind outputs of the show:"
+"$linux/tests/compare_show_outputs" --max-cells="$max_cells" --max-sample-difference="$max_sample_difference" \
+    "$out/linux" "$out/$kind" "${files[@]}"
