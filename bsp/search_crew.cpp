@@ -26,10 +26,16 @@ void helperLoop(SearchCrew& crew, uint32_t worker, std::function<void()> threadS
             continue;  // woke too late: that job is over
         const ChunkJob& job = *crew.job;
         const uint32_t chunkCount = crew.chunkCount;
+        const bool perWorker = crew.perWorker;
         ++crew.busy;
         lock.unlock();
-        claimChunks(crew, chunkCount, job, worker);
+        if (perWorker)
+            job(worker, worker);
+        else
+            claimChunks(crew, chunkCount, job, worker);
         lock.lock();
+        if (perWorker)
+            --crew.partsLeft;
         if (--crew.busy == 0)
             crew.finished.notify_one();
     }
@@ -66,6 +72,7 @@ void runChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job)
         std::lock_guard<std::mutex> lock(crew.mutex);
         crew.job = &job;
         crew.chunkCount = chunkCount;
+        crew.perWorker = false;
         crew.nextChunk.store(0);
         ++crew.generation;
     }
@@ -74,5 +81,22 @@ void runChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job)
     // Every chunk is claimed now; wait only for those still in a helper's hands.
     std::unique_lock<std::mutex> lock(crew.mutex);
     crew.finished.wait(lock, [&] { return crew.busy == 0; });
+    crew.job = nullptr;
+}
+
+void runPerWorker(SearchCrew& crew, const ChunkJob& job)
+{
+    {
+        std::lock_guard<std::mutex> lock(crew.mutex);
+        crew.job = &job;
+        crew.perWorker = true;
+        crew.partsLeft = uint32_t(crew.helpers.size());
+        ++crew.generation;
+    }
+    crew.wake.notify_all();
+    job(0, 0);
+    // Every helper must have run its part, not merely be idle.
+    std::unique_lock<std::mutex> lock(crew.mutex);
+    crew.finished.wait(lock, [&] { return crew.partsLeft == 0 && crew.busy == 0; });
     crew.job = nullptr;
 }

@@ -25,6 +25,8 @@ struct SearchCrew {
     uint32_t chunkCount = 0;
     std::atomic<uint32_t> nextChunk{0};
     uint32_t busy = 0;                 // helpers working on the job in hand
+    bool perWorker = false;            // the job in hand is one part per worker, not chunks to claim
+    uint32_t partsLeft = 0;            // per-worker job: helpers yet to run their part
 
     // Each helper runs threadStart, if given, before its first job: the
     // floating-point mode, for one, is a thread's own.
@@ -37,3 +39,8 @@ struct SearchCrew {
 // Runs job for every chunk below chunkCount exactly once, on the caller and on
 // whichever helpers wake in time; returns when every chunk is done.
 void runChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job);
+
+// Runs job(worker, worker) once on every worker: the caller is worker 0, each
+// helper its own number. Each part always lands on the same thread, so what
+// a part keeps per thread is made once. Returns when every part is done.
+void runPerWorker(SearchCrew& crew, const ChunkJob& job);

@@ -8,8 +8,10 @@ set(AARCH64_TRIPLET aarch64-linux-gnu)
 set(CMAKE_C_COMPILER ${AARCH64_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${AARCH64_TRIPLET}-g++)
 
-# The C library and loader of the cross compiler, where qemu finds them.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/${AARCH64_TRIPLET})
+# The programs run on the arm64 multiarch C library (libc6:arm64), which
+# qemu finds under /: Debian 12's qemu-user hangs in programs that start a
+# thread on the cross compiler's own copy (/usr/aarch64-linux-gnu).
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /)
 
 # pkg-config answers for the target's multiarch packages only.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${AARCH64_TRIPLET}/pkgconfig:/usr/share/pkgconfig)

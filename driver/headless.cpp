@@ -199,7 +199,7 @@ std::string runBench(Scene& scene, Song& song, TextDisplay& display, ShowPlatfor
     TimingObserver observer;
     show.run(scene, song, display, console, floatingPointMode, &observer);
 
-    static const char* const names[] = {"render", "depth of field", "glow", "rest of post", "pack and present"};
+    static const char* const names[] = {"render", "blur and glow", "rest of post", "pack and present"};
     std::string report;
     char line[160];
     const PictureLayout& layout = show.state.layout;

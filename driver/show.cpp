@@ -81,15 +81,41 @@ float focusDistance()
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// The blur and the glow read the render alone and write images of their
+// own, so they may run side by side.
+void blurOrGlow(ShowState& s, const Image& rendered, uint32_t which)
+{
+    if (which == 0) {
+        copyImageScaled(rendered, s.scratchImage, 1);
+        depthOfField(s.outputImage, s.scratchImage, DOF_FACTOR, s.focus);
+    } else {
+        copyImage(rendered, s.glowSourceImage);
+        brightPass(s.glowSourceImage);
+        applyGlow(s.glowImage, s.glowSourceImage, GLOW_FACTOR, GLOW_STRENGTH);
+    }
+}
+
 void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
 {
-    copyImageScaled(rendered, s.scratchImage, 1);
-    depthOfField(s.outputImage, s.scratchImage, DOF_FACTOR, focusDistance());
-    notify(observer, PassPhase::DepthOfField);
-    copyImage(rendered, s.scratchImage);
-    brightPass(s.scratchImage);
-    applyGlow(s.glowImage, s.scratchImage, GLOW_FACTOR, GLOW_STRENGTH);
-    notify(observer, PassPhase::Glow);
+    s.focus = focusDistance();
+    if (s.crew && !s.crew->helpers.empty()) {
+        struct PostJob {
+            ShowState& s;
+            const Image& rendered;
+        } const post = {s, rendered};
+        // One pointer captured: small enough for the job to need no allocation.
+        const PostJob* job = &post;
+        // Always the blur on this thread and the glow on the first helper: the
+        // scratch each keeps per thread is then made once.
+        runPerWorker(*s.crew, [job](uint32_t worker, uint32_t) {
+            if (worker < 2)
+                blurOrGlow(job->s, job->rendered, worker);
+        });
+    } else {
+        blurOrGlow(s, rendered, 0);
+        blurOrGlow(s, rendered, 1);
+    }
+    notify(observer, PassPhase::BlurAndGlow);
     addImage(s.outputImage, s.glowImage);
     s.brightness = measureBrightness(s.outputImage) * s.layout.brightnessScale;
     scaleImage(s.outputImage, s.exposure);

@@ -38,7 +38,7 @@ struct ShowContext {
 };
 
 // The phases of one pass, for whoever measures them.
-enum class PassPhase { Render, DepthOfField, Glow, RestOfPost, Present, Count };
+enum class PassPhase { Render, BlurAndGlow, RestOfPost, Present, Count };
 
 struct PassObserver {
     virtual ~PassObserver() = default;
@@ -53,8 +53,10 @@ struct ShowState {
     uint32_t stamp = 0;
     float exposure = 1.0f;
     float brightness = 1.0f;  // of the last final picture, before exposure
+    float focus = 1.0f;       // the depth of field's focus distance for the picture in hand
     CameraMatrix camera{};
     Image scratchImage{1, 1};
+    Image glowSourceImage{1, 1};
     Image glowImage{1, 1};
     Image outputImage{1, 1};
     char title[1024] = {};
