@@ -27,7 +27,7 @@ if [ "$task" = test ]; then
     # The Windows build: MinGW-w64 (posix threads), GoogleTest's sources, Wine to run it.
     packages+=(g++-mingw-w64-x86-64-posix googletest wine64)
     # The aarch64 build: the cross compiler, qemu-user to run it, SDL2 for arm64 (multiarch, below).
-    packages+=(g++-aarch64-linux-gnu qemu-user libsdl2-dev:arm64)
+    packages+=(g++-aarch64-linux-gnu qemu-user libsdl2-dev:arm64 libc6:arm64 libstdc++6:arm64)
 fi
 sudo=
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -101,23 +101,17 @@ if [ -x tests/fuzz/run_fuzzer.sh ]; then
 fi
 
 # The tests cross-built for aarch64 and run under qemu-user, then the aarch64
-# program's pictures and song compared with the x86-64 program's. No
-# sanitizer build there: under qemu it would take most of an hour.
+# program's pictures and song compared with the x86-64 program's. Not run
+# there: the tests that start the program or the authoring tools as child
+# processes (without binfmt_misc the kernel cannot start an aarch64 program),
+# the whole designed show, which takes qemu ten minutes, and the death by
+# SIGQUIT, after which qemu prints a line of its own; no sanitizer build either.
 aarch64_start=$SECONDS
 cmake -S . -B build-aarch64 -G Ninja -DCMAKE_BUILD_TYPE=Release -DSHADESHOW_BENCHMARKS=OFF \
     -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
 cmake --build build-aarch64 -j "$jobs"
-# Debian 12's qemu-user hangs in every program that starts a thread, and the
-# tree builder, the music and most tests start threads: with such a qemu only
-# the post-processing tests (depth of field, glow: the vector kernels) run,
-# and the program's outputs cannot be made.
-if timeout 20 tests/smoke/qemu_threads_probe.sh build-aarch64; then
-    ctest --test-dir build-aarch64 --output-on-failure -j "$jobs"
-    tests/smoke/cross_smoke.sh aarch64 build-test build-aarch64
-else
-    echo "WARNING: qemu-aarch64 cannot run threads here; only the post-processing tests run for aarch64" >&2
-    ctest --test-dir build-aarch64 --output-on-failure -j "$jobs" \
-        -R '^(DepthOfField|Glow|ResizeImage|CopyImage|CopyImageScaled|BrightPass|AddAndScale|AddImage|MeasureBrightness)\.'
-fi
+ctest --test-dir build-aarch64 --output-on-failure -j "$jobs" --timeout 600 \
+    -E '^(FirstContent|FirstContentScene|ProgramSize|Program|RecordingProgram|SnapshotProgram|AuthorMistakes|DocsExample|DesignedShow)\.|^ShowContent\.ToolWrites|^Signals/FatalSignal\..*/QUIT'
+SHADESHOW_SMOKE_SECONDS=10,25 tests/smoke/cross_smoke.sh aarch64 build-test build-aarch64
 echo "aarch64 build, tests and comparison: $((SECONDS - aarch64_start)) s" >&2
 echo "All tests passed."

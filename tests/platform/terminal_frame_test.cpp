@@ -174,8 +174,9 @@ TEST_P(FrameEncoding, SynchronizedFramesAreWrappedAndEmptyFramesStayEmpty)
     for (int frame = 0; frame < 3; ++frame) {
         if (frame > 0)
             picture[100 * frame + 7].character = picture[100 * frame + 7].character == 0xB0 ? 0xB1 : 0xB0;
-        const std::string_view bytes(encoded(encoder).data(),
-                                     encodeFrame(encoder, picture.data(), COLUMNS, ROWS, {COLUMNS, ROWS, 0, 0}));
+        // The size first: encoding may move the buffer.
+        const size_t size = encodeFrame(encoder, picture.data(), COLUMNS, ROWS, {COLUMNS, ROWS, 0, 0});
+        const std::string_view bytes(encoded(encoder).data(), size);
         EXPECT_TRUE(bytes.starts_with("\x1b[?2026h")) << frame;
         EXPECT_TRUE(bytes.ends_with("\x1b[?2026l")) << frame;
     }

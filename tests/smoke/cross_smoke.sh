@@ -21,9 +21,9 @@ windows)
     program=$other/shadeshow.exe
     ;;
 aarch64)
-    # The same glibc, whose sinf and powf round alike on every machine; GCC
+    # glibc's own sinf and powf, on the arm64 multiarch C library; GCC
     # contracts no multiply-add there either (-ffp-contract=off).
-    run=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+    run=(qemu-aarch64 -L /)
     program=$other/shadeshow
     ;;
 *) echo "usage: cross_smoke.sh windows|aarch64 LINUX_BUILD_DIR OTHER_BUILD_DIR" >&2; exit 2 ;;
