@@ -72,18 +72,23 @@ size_t differingPixels(const Rendered& a, const Rendered& b)
     return count;
 }
 
-struct KeepFloatingPointEnvironment {
-    std::fenv_t saved;
-    KeepFloatingPointEnvironment() { std::fegetenv(&saved); }
-    ~KeepFloatingPointEnvironment() { std::fesetenv(&saved); }
+// The show's rounding, which the helpers must share.
+void roundTowardZero() { std::fesetround(FE_TOWARDZERO); }
+
+// The tests that follow in this process expect the rounding they had. Set
+// back by fesetround: MinGW-w64's fesetenv leaves the SSE rounding as it is.
+struct KeepRounding {
+    int saved = std::fegetround();
+    ~KeepRounding() { std::fesetround(saved); }
 };
 
 TEST(SharedFrame, PartsOnHelpersGiveTheSinglyWalkedFrame)
 {
-    const KeepFloatingPointEnvironment keep;
+    const KeepRounding keep;
     std::fesetround(FE_TOWARDZERO);
     Scene& scene = shipped().scene;
-    SearchCrew oneHelper(1), noHelper(0);
+    // A new thread's rounding mode is not the creator's on every system.
+    SearchCrew oneHelper(1, roundTowardZero), noHelper(0);
     const struct {
         uint32_t width, height;
         float aspect;
@@ -151,7 +156,7 @@ bool firstQueryOf(Scene& scene, const CameraMatrix& camera, uint32_t tileIndex, 
 // shadows the point, and must be corrected.
 TEST(SharedFrame, ACachedBlockerOutsideTheTreeIsReplacedInTheOrderOfOneThread)
 {
-    const KeepFloatingPointEnvironment keep;
+    const KeepRounding keep;
     std::fesetround(FE_TOWARDZERO);
     Scene& scene = shipped().scene;
     CameraMatrix camera;
@@ -176,7 +181,7 @@ TEST(SharedFrame, ACachedBlockerOutsideTheTreeIsReplacedInTheOrderOfOneThread)
     std::vector<Triangle*> caches(scene.lightCount, nullptr);
     caches[0] = &phantom;
     const Rendered alone = render(scene, camera, caches, {});
-    SearchCrew crew(1);
+    SearchCrew crew(1, roundTowardZero);
     for (uint32_t parts : {2u, 3u, 4u}) {
         const Rendered shared = render(scene, camera, caches, {&crew, parts});
         EXPECT_EQ(differingPixels(shared, alone), 0u) << parts << " parts";
