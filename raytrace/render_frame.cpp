@@ -97,7 +97,8 @@ void renderAlone(Scene& scene, const CameraMatrix& camera)
 // pixels for which some answer differs.
 struct ShadowRecord {
     Vec3 point;
-    Triangle* blocker;  // what a walk found, if walked
+    Triangle* cachedBefore;  // the part's cached blocker of the light as the query began
+    Triangle* blocker;       // what a walk found, if walked
     uint32_t light;
     bool walked;        // false when the part's cache answered
     bool shadowed;      // the answer given
@@ -126,13 +127,13 @@ float answerAndNote(void* context, uint32_t light, Vec3 point)
     const Vec3 lightPosition = scene.lights[light].position;
     Triangle* cached = part.cache.occluder[light];
     if (cached && cachedOccluderBlocks(*cached, point, lightPosition)) {
-        part.shadows.push_back({point, nullptr, light, false, true});
+        part.shadows.push_back({point, cached, nullptr, light, false, true});
         return shadowFactorOf(true);
     }
     Triangle* blocker = findOccluder(scene.nodes[0], point, lightPosition);
     if (blocker)
         part.cache.occluder[light] = blocker;
-    part.shadows.push_back({point, blocker, light, true, blocker != nullptr});
+    part.shadows.push_back({point, cached, blocker, light, true, blocker != nullptr});
     return shadowFactorOf(blocker != nullptr);
 }
 
@@ -173,8 +174,14 @@ bool settlePixel(const Scene& scene, ShadowRecord* first, ShadowRecord* end, Occ
 {
     bool changed = false;
     for (ShadowRecord* record = first; record != end; ++record) {
-        const Vec3 lightPosition = scene.lights[record->light].position;
         Triangle*& cached = cache.occluder[record->light];
+        // The same cache gives the same answer and leaves the same blocker.
+        if (cached == record->cachedBefore) {
+            if (record->walked && record->blocker)
+                cached = record->blocker;
+            continue;
+        }
+        const Vec3 lightPosition = scene.lights[record->light].position;
         bool shadowed = true;
         if (!(cached && cachedOccluderBlocks(*cached, record->point, lightPosition))) {
             if (!record->walked) {
