@@ -5,6 +5,9 @@
 
 namespace {
 
+// How often a helper looks for the next job before it sleeps.
+constexpr uint32_t SPIN_CHECKS = 2000;
+
 void claimChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job, uint32_t worker)
 {
     for (uint32_t chunk = crew.nextChunk.fetch_add(1); chunk < chunkCount; chunk = crew.nextChunk.fetch_add(1))
@@ -18,6 +21,12 @@ void helperLoop(SearchCrew& crew, uint32_t worker, std::function<void()> threadS
     uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(crew.mutex);
     for (;;) {
+        // A frame's jobs come a millisecond or two apart: looking out for the
+        // next one a little while answers it far sooner than a wake-up does.
+        lock.unlock();
+        for (uint32_t spin = 0; spin < SPIN_CHECKS && crew.announced.load(std::memory_order_acquire) == seen; ++spin)
+            std::this_thread::yield();
+        lock.lock();
         crew.wake.wait(lock, [&] { return crew.closing || crew.generation != seen; });
         if (crew.closing)
             return;
@@ -59,6 +68,7 @@ SearchCrew::~SearchCrew()
     {
         std::lock_guard<std::mutex> lock(mutex);
         closing = true;
+        announced.store(~uint64_t(0), std::memory_order_release);
     }
     wake.notify_all();
     for (std::thread& helper : helpers)
@@ -74,7 +84,7 @@ void runChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job)
         crew.chunkCount = chunkCount;
         crew.perWorker = false;
         crew.nextChunk.store(0);
-        ++crew.generation;
+        crew.announced.store(++crew.generation, std::memory_order_release);
     }
     crew.wake.notify_all();
     claimChunks(crew, chunkCount, job, 0);
@@ -91,7 +101,7 @@ void runPerWorker(SearchCrew& crew, const ChunkJob& job)
         crew.job = &job;
         crew.perWorker = true;
         crew.partsLeft = uint32_t(crew.helpers.size());
-        ++crew.generation;
+        crew.announced.store(++crew.generation, std::memory_order_release);
     }
     crew.wake.notify_all();
     job(0, 0);
