@@ -51,11 +51,11 @@ std::vector<RayCase> rayCases()
         const std::string frame = std::to_string(int(fraction * 100.0f + 0.5f)) + "%";
         // Shadow rays need the lights where this pose puts them.
         const CameraMatrix camera = shipped::poseAt(scene, fraction);
-        RaySet primary = frame_rays::primaryRays(camera, DESIGNED);
+        RaySet primary = frame_rays::primaryRays(scene, camera, DESIGNED);
         RaySet shadow = frame_rays::shadowRays(scene, primary);
         cases.push_back({frame, "primary_80x50", false, std::move(primary)});
         cases.push_back({frame, "shadow_80x50", true, std::move(shadow)});
-        cases.push_back({frame, "primary_200x60", false, frame_rays::primaryRays(camera, WIDE)});
+        cases.push_back({frame, "primary_200x60", false, frame_rays::primaryRays(scene, camera, WIDE)});
     }
     return cases;
 }

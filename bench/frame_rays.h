@@ -10,7 +10,10 @@
 #include "bsp/triangle.h"
 #include "content/scene.h"
 #include "driver/camera_matrix.h"
+#include "post/image.h"
 #include "raytrace/ray_query.h"
+#include "raytrace/shading.h"
+#include "raytrace/tile_trace.h"
 
 namespace frame_rays {
 
@@ -29,31 +32,28 @@ struct View {
     float viewAspect;
 };
 
-// Copied from raytrace/render_frame.cpp (setUpTile, renderFrame) so that the
-// benchmark keeps its rays even while the renderer is being reworked: 10 x 10
-// tiles, rows of a tile outer, no half-pixel offset, limit 1e8.
-inline RaySet primaryRays(const CameraMatrix& camera, View view)
+// The renderer's own primary rays for a picture of the view's size and shape,
+// tile by tile in its order; the scene's render size is set back afterwards.
+inline RaySet primaryRays(Scene& scene, const CameraMatrix& camera, View view)
 {
-    constexpr uint32_t TILE = 10;
-    const float h = std::sin(0.3926991f);
-    const float horizontal = h * view.viewAspect;
-    const float invWidth = 1.0f / float(view.width);
-    const float invHeight = 1.0f / float(view.height);
-    const float* m = camera.m;
-    const Vec3 eye = {m[3], m[7], m[11]};
+    const uint32_t width = scene.renderImage->width, height = scene.renderImage->height;
+    const float aspect = scene.viewAspect;
+    setRenderSize(scene, view.width, view.height);
+    scene.viewAspect = view.viewAspect;
     RaySet rays;
     rays.reserve(size_t(view.width) * view.height);
-    for (uint32_t tileY = 0; tileY < view.height; tileY += TILE)
-        for (uint32_t tileX = 0; tileX < view.width; tileX += TILE)
-            for (uint32_t y = tileY; y < tileY + TILE && y < view.height; ++y) {
-                const float sy = (float(y) * invHeight * 2.0f - 1.0f) * h;
-                for (uint32_t x = tileX; x < tileX + TILE && x < view.width; ++x) {
-                    const float sx = (float(x) * invWidth * 2.0f - 1.0f) * horizontal;
-                    const Vec3 direction = {m[0] * sx + m[1] * sy + m[2], m[4] * sx + m[5] * sy + m[6],
-                                            m[8] * sx + m[9] * sy + m[10]};
-                    rays.push_back({eye, direction, 100000000.0f});
-                }
+    TileQueries queries;
+    for (uint32_t index = 0; index < tileCount(scene); ++index) {
+        const Tile tile = tileAt(scene, index);
+        setUpTile(queries, scene, camera, tile);
+        for (uint32_t j = 0; j < tile.rows; ++j)
+            for (uint32_t i = 0; i < tile.columns; ++i) {
+                const RayQuery& query = queries[j * TILE + i];
+                rays.push_back({query.origin, query.direction, query.bestT});
             }
+    }
+    setRenderSize(scene, width, height);
+    scene.viewAspect = aspect;
     return rays;
 }
 
@@ -83,8 +83,10 @@ inline RaySet shadowRays(const Scene& scene, const RaySet& primary)
         const Vec3 normal = triangle.normal * triangle.invNormalLength;
         for (uint32_t l = 0; l < scene.lightCount; ++l) {
             const Vec3 light = scene.lights[l].position;
-            if (dot(normal, normalised(light - point)) > 0.0f)
-                rays.push_back({light, point - light, 0.9999f});
+            if (dot(normal, normalised(light - point)) > 0.0f) {
+                const RayQuery shadow = makeShadowQuery(point, light);
+                rays.push_back({shadow.origin, shadow.direction, shadow.bestT});
+            }
         }
     }
     return rays;

@@ -43,9 +43,11 @@ std::shared_ptr<SearchCrew> openCrew(ShowPlatform& platform)
     return std::make_shared<SearchCrew>(cores - 1, [&platform] { platform.setShowFloatingPointMode(); });
 }
 
+bool sharesWork(const ShowState& s) { return s.crew && !s.crew->helpers.empty(); }
+
 FrameSharing frameSharing(const ShowState& s)
 {
-    if (!s.crew || s.crew->helpers.empty())
+    if (!sharesWork(s))
         return {};
     return {s.crew.get(), uint32_t(s.crew->helpers.size() + 1) * PARTS_PER_THREAD};
 }
@@ -83,11 +85,11 @@ float focusDistance()
 
 // The blur and the glow read the render alone and write images of their
 // own, so they may run side by side.
-void blurOrGlow(ShowState& s, const Image& rendered, uint32_t which)
+void blurOrGlow(ShowState& s, const Image& rendered, float focus, uint32_t which)
 {
     if (which == 0) {
         copyImageScaled(rendered, s.scratchImage, 1);
-        depthOfField(s.outputImage, s.scratchImage, DOF_FACTOR, s.focus);
+        depthOfField(s.outputImage, s.scratchImage, DOF_FACTOR, focus);
     } else {
         copyImage(rendered, s.glowSourceImage);
         brightPass(s.glowSourceImage);
@@ -97,23 +99,24 @@ void blurOrGlow(ShowState& s, const Image& rendered, uint32_t which)
 
 void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
 {
-    s.focus = focusDistance();
-    if (s.crew && !s.crew->helpers.empty()) {
+    const float focus = focusDistance();
+    if (sharesWork(s)) {
         struct PostJob {
             ShowState& s;
             const Image& rendered;
-        } const post = {s, rendered};
+            float focus;
+        } const post = {s, rendered, focus};
         // One pointer captured: small enough for the job to need no allocation.
         const PostJob* job = &post;
         // Always the blur on this thread and the glow on the first helper: the
         // scratch each keeps per thread is then made once.
         runPerWorker(*s.crew, [job](uint32_t worker, uint32_t) {
             if (worker < 2)
-                blurOrGlow(job->s, job->rendered, worker);
+                blurOrGlow(job->s, job->rendered, job->focus, worker);
         });
     } else {
-        blurOrGlow(s, rendered, 0);
-        blurOrGlow(s, rendered, 1);
+        blurOrGlow(s, rendered, focus, 0);
+        blurOrGlow(s, rendered, focus, 1);
     }
     notify(observer, PassPhase::BlurAndGlow);
     addImage(s.outputImage, s.glowImage);

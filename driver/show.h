@@ -53,7 +53,6 @@ struct ShowState {
     uint32_t stamp = 0;
     float exposure = 1.0f;
     float brightness = 1.0f;  // of the last final picture, before exposure
-    float focus = 1.0f;       // the depth of field's focus distance for the picture in hand
     CameraMatrix camera{};
     Image scratchImage{1, 1};
     Image glowSourceImage{1, 1};

@@ -69,9 +69,7 @@ void shadePixel(const Scene& scene, RayQuery& query, uint32_t x, uint32_t y, con
 
 void renderAlone(Scene& scene, const CameraMatrix& camera)
 {
-    OccluderCache cache;
-    for (uint32_t l = 0; l < scene.lightCount; ++l)
-        cache.occluder[l] = scene.lights[l].cachedOccluder;
+    OccluderCache cache = lightsOccluders(scene);
     CachedShadows shadows = {&scene, &cache};
     const ShadowAnswers answers = {cachedShadowFactor, &shadows};
     TileQueries queries;
@@ -86,8 +84,7 @@ void renderAlone(Scene& scene, const CameraMatrix& camera)
                     shadePixel(scene, query, tile.x + i, tile.y + j, answers);
             }
     }
-    for (uint32_t l = 0; l < scene.lightCount; ++l)
-        scene.lights[l].cachedOccluder = cache.occluder[l];
+    keepOccluders(scene, cache);
 }
 
 // A frame shared out: the parts take every parts-th tile, each shading with
@@ -200,9 +197,7 @@ bool settlePixel(const Scene& scene, ShadowRecord* first, ShadowRecord* end, Occ
 
 void settleFrame(Scene& scene, PartRecords* records, uint32_t parts)
 {
-    OccluderCache cache;
-    for (uint32_t l = 0; l < scene.lightCount; ++l)
-        cache.occluder[l] = scene.lights[l].cachedOccluder;
+    OccluderCache cache = lightsOccluders(scene);
     for (uint32_t index = 0; index < tileCount(scene); ++index) {
         PartRecords& part = records[index % parts];
         const uint32_t block = index / parts;
@@ -217,8 +212,7 @@ void settleFrame(Scene& scene, PartRecords* records, uint32_t parts)
             shadePixel(scene, pixel.query, pixel.x, pixel.y, ShadowAnswers{replayAnswer, &next});
         }
     }
-    for (uint32_t l = 0; l < scene.lightCount; ++l)
-        scene.lights[l].cachedOccluder = cache.occluder[l];
+    keepOccluders(scene, cache);
 }
 
 // Room for the most a frame of this size can note with a few lights, so that
@@ -237,8 +231,7 @@ void renderShared(Scene& scene, const CameraMatrix& camera, SearchCrew& crew, ui
     static thread_local PartRecords records[MAX_FRAME_PARTS];
     for (uint32_t part = 0; part < parts; ++part) {
         records[part].scene = &scene;
-        for (uint32_t l = 0; l < scene.lightCount; ++l)
-            records[part].cache.occluder[l] = scene.lights[l].cachedOccluder;
+        records[part].cache = lightsOccluders(scene);
         reserveRecords(records[part], scene, parts);
     }
     struct PartJob {

@@ -121,20 +121,26 @@ float cachedShadowFactor(void* context, uint32_t light, Vec3 point)
                         shadows.cache->occluder[light]);
 }
 
-Vec3 shade(const Scene& scene, const SurfaceHit& hit, const Material& material, OccluderCache& cache)
-{
-    CachedShadows shadows = {&scene, &cache};
-    return shade(scene, hit, material, ShadowAnswers{cachedShadowFactor, &shadows});
-}
-
-Vec3 shade(Scene& scene, const SurfaceHit& hit, const Material& material)
+OccluderCache lightsOccluders(const Scene& scene)
 {
     OccluderCache cache;
     for (uint32_t i = 0; i < scene.lightCount; ++i)
         cache.occluder[i] = scene.lights[i].cachedOccluder;
-    const Vec3 colour = shade(scene, hit, material, cache);
+    return cache;
+}
+
+void keepOccluders(Scene& scene, const OccluderCache& cache)
+{
     for (uint32_t i = 0; i < scene.lightCount; ++i)
         scene.lights[i].cachedOccluder = cache.occluder[i];
+}
+
+Vec3 shade(Scene& scene, const SurfaceHit& hit, const Material& material)
+{
+    OccluderCache cache = lightsOccluders(scene);
+    CachedShadows shadows = {&scene, &cache};
+    const Vec3 colour = shade(scene, hit, material, ShadowAnswers{cachedShadowFactor, &shadows});
+    keepOccluders(scene, cache);
     return colour;
 }
 

@@ -23,6 +23,10 @@ struct OccluderCache {
     Triangle* occluder[MAX_LIGHTS];
 };
 
+// The lights' own set, copied out, and a set given back to them.
+OccluderCache lightsOccluders(const Scene& scene);
+void keepOccluders(Scene& scene, const OccluderCache& cache);
+
 // What the renderer hands to shading for one hit.
 struct SurfaceHit {
     Vec3 point;             // origin + direction * bestT of the query
@@ -51,9 +55,8 @@ struct CachedShadows {
 };
 float cachedShadowFactor(void* context, uint32_t light, Vec3 point);
 
-// With the lights' own occluder caches, with the given set, or with answers from elsewhere.
+// With the lights' own occluder caches, or with answers from elsewhere.
 Vec3 shade(Scene& scene, const SurfaceHit& hit, const Material& material);
-Vec3 shade(const Scene& scene, const SurfaceHit& hit, const Material& material, OccluderCache& cache);
 Vec3 shade(const Scene& scene, const SurfaceHit& hit, const Material& material, const ShadowAnswers& answers);
 
 // 1 when the light reaches the point, 1 - shadowStrength when something blocks
