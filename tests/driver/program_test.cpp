@@ -115,8 +115,9 @@ std::vector<uint8_t> withoutLeadingZeros(const std::vector<uint8_t>& bytes)
 
 TEST(Program, ShowInTerminalPlaysTheWholeSongAndHandsTheTerminalBack)
 {
-    // A 2.1 s show and a 1.2 s song.
-    const std::vector<uint8_t> blob = smallContent(20, 4);
+    // A 4.2 s show and a 1.2 s song: room for the 81 passes before the first
+    // frame rate even in the sanitizer build beside other tests.
+    const std::vector<uint8_t> blob = smallContent(40, 4);
     const std::string content = temporaryPath("small.bin");
     const std::string played = temporaryPath("played.raw");
     writeFile(content, blob);
@@ -132,7 +133,6 @@ TEST(Program, ShowInTerminalPlaysTheWholeSongAndHandsTheTerminalBack)
     EXPECT_LT(run.output.find("Init colors...\r\nInit LUT...\r\nGenerate BSPTree."), enter);
     const size_t firstTitle = run.output.find("\x1b]2;Testfensterchen");
     EXPECT_NE(firstTitle, std::string::npos);
-    // Two seconds are far more than the 81 passes before the first frame rate.
     EXPECT_NE(run.output.find("\x1b]2;Framerate:", firstTitle), std::string::npos);
     const size_t leave = run.output.rfind(LEAVE_ALTERNATE_SCREEN);
     ASSERT_NE(leave, std::string::npos);
