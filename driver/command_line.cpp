@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "driver/show.h"
+
 const char* const USAGE_TEXT =
     "Usage: shadeshow [OPTION]...\n"
     "A ray-traced show with music for the text terminal. Escape ends it.\n"
@@ -20,6 +22,8 @@ const char* const USAGE_TEXT =
     "  --colors=MODE        auto (default), 16 or truecolor; auto picks truecolor when\n"
     "                       COLORTERM is truecolor or 24bit\n"
     "  --content FILE       show the content blob FILE instead of the built-in one\n"
+    "  --threads=N          share each frame among N threads, 1 to 4 (default: one\n"
+    "                       per core, at most 4); the pictures are the same\n"
     "  --snapshot S[,S...] --out DIR\n"
     "                       run the show without a terminal at 25 frames per second of\n"
     "                       show time and write DIR/snapshot-S.png (the screen) and\n"
@@ -83,6 +87,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
     std::string size = "auto";
     std::string cells = "shade";
     std::string framesPerSecond;
+    std::string threads;
     bool modeSet = false;
     auto setMode = [&](RunMode mode) {
         if (modeSet && result.mode != mode) {
@@ -126,6 +131,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
             {"--wav", &result.wavFile, RunMode::Wav, true},
             {"--record", &result.recordFile, RunMode::Record, true},
             {"--fps", &framesPerSecond, RunMode::Show, false},
+            {"--threads", &threads, RunMode::Show, false},
         };
         bool handled = false;
         for (const Valued& option : valued) {
@@ -185,6 +191,18 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
             return false;
         }
         result.framesPerSecond = uint32_t(std::atoi(framesPerSecond.c_str()));
+    }
+    if (!threads.empty()) {
+        if (result.mode == RunMode::Wav) {
+            error = "--threads is not used with --wav";
+            return false;
+        }
+        if (threads.size() > 1 || threads[0] < '1' || threads[0] > char('0' + MAX_SHOW_THREADS)) {
+            error = "--threads needs a whole number from 1 to " + std::to_string(MAX_SHOW_THREADS) + ", not '" +
+                    threads + "'";
+            return false;
+        }
+        result.threads = uint32_t(threads[0] - '0');
     }
     return true;
 }

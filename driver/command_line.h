@@ -19,6 +19,7 @@ struct CommandLine {
     std::string wavFile;
     std::string recordFile;               // for --record
     uint32_t framesPerSecond = 25;        // of the recording, 1 to 100
+    uint32_t threads = 0;                 // that share each frame; 0: one per core
     // The picture: auto size and shade cells unless asked; headless runs
     // (--snapshot, --bench, --record) take a fixed size, 80 x 50 unless asked.
     PictureRequest picture;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "bsp/search_crew.h"
 #include "content/scene.h"
 #include "driver/cell_picture.h"
 #include "driver/png_file.h"
@@ -178,6 +179,7 @@ std::vector<std::string> runSnapshots(Scene& scene, Song& song, TextDisplay& dis
         throw std::runtime_error("cannot create " + request.outputDirectory + ": " + error.message());
     SimulatedShow show;
     show.picture = request.picture;
+    show.threads = request.threads;
     FadeWatchingConsole console(request.picture, request.mode);
     SnapshotObserver observer(show, console, scene, request);
     console.observer = &observer;
@@ -191,10 +193,11 @@ std::vector<std::string> runSnapshots(Scene& scene, Song& song, TextDisplay& dis
 }
 
 std::string runBench(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floatingPointMode,
-                     const PictureRequest& picture)
+                     const PictureRequest& picture, uint32_t threads)
 {
     SimulatedShow show;
     show.picture = picture;
+    show.threads = threads;
     CapturingConsole console(picture, ColourMode::TrueColour);
     TimingObserver observer;
     show.run(scene, song, display, console, floatingPointMode, &observer);
@@ -203,8 +206,10 @@ std::string runBench(Scene& scene, Song& song, TextDisplay& display, ShowPlatfor
     std::string report;
     char line[160];
     const PictureLayout& layout = show.state.layout;
-    std::snprintf(line, sizeof line, "picture %u x %u cells, %s, %u x %u samples\n", layout.columns, layout.rows,
-                  layout.cells == CellMode::Half ? "half" : "shade", layout.sampleColumns, layout.sampleRows);
+    const unsigned threadCount = unsigned(show.state.crew ? show.state.crew->helpers.size() + 1 : 1);
+    std::snprintf(line, sizeof line, "picture %u x %u cells, %s, %u x %u samples, %u thread%s\n", layout.columns,
+                  layout.rows, layout.cells == CellMode::Half ? "half" : "shade", layout.sampleColumns,
+                  layout.sampleRows, threadCount, threadCount == 1 ? "" : "s");
     report += line;
     std::vector<double> totals(observer.samples[0].size(), 0.0);
     for (size_t phase = 0; phase < size_t(PassPhase::Count); ++phase) {

@@ -18,6 +18,7 @@ struct SnapshotRequest {
     std::string outputDirectory;
     ColourMode mode = ColourMode::TrueColour;
     PictureRequest picture = {SizeMode::Fixed, 80, 50, CellMode::Shade};
+    uint32_t threads = 0;  // sharing each frame; 0: one per core
 };
 
 // Writes snapshot-<seconds>.png (the cells as a terminal of the picture's
@@ -31,8 +32,9 @@ struct SnapshotRequest {
 std::vector<std::string> runSnapshots(Scene& scene, Song& song, TextDisplay& display,
                                       ShowPlatform& floatingPointMode, const SnapshotRequest& request);
 
-// Runs the whole show headless with the picture asked for (a fixed size) and
-// returns the timing report: the picture, one line per phase with median and
-// 95th percentile, then frames per second.
+// Runs the whole show headless with the picture asked for (a fixed size) on
+// that many threads (0: one per core) and returns the timing report: the
+// picture and threads, one line per phase with median and 95th percentile,
+// then frames per second.
 std::string runBench(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floatingPointMode,
-                     const PictureRequest& picture);
+                     const PictureRequest& picture, uint32_t threads = 0);

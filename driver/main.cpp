@@ -88,7 +88,7 @@ int runHeadless(const CommandLine& options, const Blob& blob)
     const std::unique_ptr<ShowPlatform> floatingPointMode = openHeadlessPlatform();
     if (options.mode == RunMode::Bench) {
         std::fputs(formatStartupTimes(times).c_str(), stdout);
-        std::fputs(runBench(scene, song, display, *floatingPointMode, options.picture).c_str(), stdout);
+        std::fputs(runBench(scene, song, display, *floatingPointMode, options.picture, options.threads).c_str(), stdout);
         return 0;
     }
     const ColourMode colourMode = *chooseColourMode(options.colours, std::getenv("COLORTERM"));
@@ -97,6 +97,7 @@ int runHeadless(const CommandLine& options, const Blob& blob)
         request.path = options.recordFile;
         request.framesPerSecond = options.framesPerSecond;
         request.picture = options.picture;
+        request.threads = options.threads;
         const std::unique_ptr<TerminalCapture> capture = openTerminalCapture(colourMode);
         const RecordingSummary summary = runRecording(scene, song, display, *capture, *floatingPointMode, request);
         std::printf("%s: %u x %u cells, %u frames per second, %u.%03u s, %u events, %llu bytes\n",
@@ -110,6 +111,7 @@ int runHeadless(const CommandLine& options, const Blob& blob)
     request.outputDirectory = options.outputDirectory;
     request.mode = colourMode;
     request.picture = options.picture;
+    request.threads = options.threads;
     for (const std::string& file : runSnapshots(scene, song, display, *floatingPointMode, request))
         std::printf("%s\n", file.c_str());
     return 0;
@@ -139,6 +141,7 @@ int runTerminalShow(const CommandLine& options, const Blob& blob)
         NativeShow native(mode);
         ShowState state;
         ShowContext context{scene, song, display, *native.console, *native.platform, *native.audio, options.picture};
+        context.threads = options.threads;
         runShow(context, state);
         native.close();
         cropped = state.cropped;

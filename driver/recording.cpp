@@ -177,6 +177,7 @@ RecordingSummary runRecording(Scene& scene, Song& song, TextDisplay& display, Te
     cast.header(castHeader(request.picture.columns, request.picture.rows, RECORDING_TITLE));
     SimulatedShow show;
     show.picture = request.picture;
+    show.threads = request.threads;
     show.framesPerSecond = request.framesPerSecond;
     StampingConsole console(capture, show, cast);
     show.run(scene, song, display, console, floatingPointMode);

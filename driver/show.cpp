@@ -36,11 +36,15 @@ constexpr uint32_t CATCH_UP_LIMIT_MS = 1000;
 // Parts per thread: a few more parts than threads even out tiles that cost more than others.
 constexpr uint32_t PARTS_PER_THREAD = 2;
 
-// One helper per further core; none where threads cannot be had.
-std::shared_ptr<SearchCrew> openCrew(ShowPlatform& platform)
+static_assert(MAX_SHOW_THREADS * PARTS_PER_THREAD <= MAX_FRAME_PARTS);
+
+// One helper per further thread asked for, or per further core; none where
+// threads cannot be had.
+std::shared_ptr<SearchCrew> openCrew(ShowPlatform& platform, uint32_t threads)
 {
-    const uint32_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, MAX_FRAME_PARTS / PARTS_PER_THREAD);
-    return std::make_shared<SearchCrew>(cores - 1, [&platform] { platform.setShowFloatingPointMode(); });
+    const uint32_t wanted = threads > 0 ? threads : std::thread::hardware_concurrency();
+    const uint32_t count = std::clamp(wanted, 1u, MAX_SHOW_THREADS);
+    return std::make_shared<SearchCrew>(count - 1, [&platform] { platform.setShowFloatingPointMode(); });
 }
 
 bool sharesWork(const ShowState& s) { return s.crew && !s.crew->helpers.empty(); }
@@ -259,7 +263,7 @@ void beginShow(ShowContext& c, ShowState& s)
     followScreen(c, s);
     c.platform.setShowFloatingPointMode();
     if (!s.crew)
-        s.crew = openCrew(c.platform);
+        s.crew = openCrew(c.platform, c.threads);
     animationTime = 0.0f;
     s.camera = computeCamera(c.scene);
     s.startTick = c.platform.tickCount();

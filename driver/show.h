@@ -25,6 +25,7 @@ constexpr uint32_t FIXED_STEP_MS = 40;
 constexpr uint32_t FADE_OUT_STEPS = 200;
 constexpr uint32_t FADE_OUT_STEP_MS = 10;
 constexpr uint32_t TICK_RING_SIZE = 64;
+constexpr uint32_t MAX_SHOW_THREADS = 4;
 
 // What the show runs on: the operating system and the loaded content.
 struct ShowContext {
@@ -35,6 +36,7 @@ struct ShowContext {
     ShowPlatform& platform;
     AudioOutput& audio;
     PictureRequest picture = {};
+    uint32_t threads = 0;  // that share each frame, 1 to MAX_SHOW_THREADS; 0: one per core
 };
 
 // The phases of one pass, for whoever measures them.

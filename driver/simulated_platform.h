@@ -36,6 +36,7 @@ struct SimulatedShow : PassObserver {
     SilentAudio audio;
     ShowState state;
     PictureRequest picture;  // the designed picture unless asked otherwise
+    uint32_t threads = 0;    // one per core unless asked otherwise
     PassObserver* observer = nullptr;
     uint32_t framesPerSecond = 1000 / FIXED_STEP_MS;  // 1 to 1000
     uint32_t framesPresented = 0;
@@ -45,7 +46,7 @@ struct SimulatedShow : PassObserver {
     {
         clock.floatingPointModeSource = &floatingPointMode;
         observer = phaseObserver;
-        ShowContext context{scene, song, display, console, clock, audio, picture};
+        ShowContext context{scene, song, display, console, clock, audio, picture, threads};
         runShow(context, state, this);
     }
 

@@ -47,6 +47,11 @@ TEST(Program, OptionsAnswerOrRefuseWithoutShowing)
         {{"--record", "a.cast", "--fps", "0"}, 2, "", "--fps needs a whole number of frames per second from 1 to 100"},
         {{"--record", "a.cast", "--fps=101"}, 2, "", "not '101'"},
         {{"--record", "a.cast", "--fps", "2.5"}, 2, "", "not '2.5'"},
+        {{"--threads=0"}, 2, "", "--threads needs a whole number from 1 to 4, not '0'"},
+        {{"--bench", "--threads", "5"}, 2, "", "not '5'"},
+        {{"--bench", "--threads", "12"}, 2, "", "not '12'"},
+        {{"--threads"}, 2, "", "--threads needs a value"},
+        {{"--wav", "a.wav", "--threads=2"}, 2, "", "--threads is not used with --wav"},
     };
     for (const UsageCase& c : cases) {
         const ProgramRun run = runProgram(withArguments(c.arguments));

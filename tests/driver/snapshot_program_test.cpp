@@ -18,14 +18,17 @@ struct Snapshots {
     std::string dir;
 };
 
-Snapshots takeSnapshots(const std::vector<uint8_t>& blob, const std::string& times)
+Snapshots takeSnapshots(const std::vector<uint8_t>& blob, const std::string& times,
+                        const std::vector<std::string>& more = {})
 {
     Snapshots result;
     const std::string content = temporaryPath("author.bin");
     writeFile(content, blob);
     result.dir = temporaryPath("author-shots");
     std::filesystem::create_directory(result.dir);
-    result.run = runProgram(withArguments({"--content", content, "--snapshot", times, "--out", result.dir}));
+    std::vector<std::string> arguments = {"--content", content, "--snapshot", times, "--out", result.dir};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    result.run = runProgram(withArguments(arguments));
     for (const auto& entry : std::filesystem::directory_iterator(result.dir))
         result.names.push_back(entry.path().filename().string());
     std::sort(result.names.begin(), result.names.end());
@@ -42,6 +45,40 @@ TEST(SnapshotProgram, FilesAreNamedWithTheTimeAsWritten)
     const std::vector<std::string> expected = {"render-0.3.png",   "render-1.png",   "render-2.01.png",
                                                "snapshot-0.3.png", "snapshot-1.png", "snapshot-2.01.png"};
     EXPECT_EQ(shots.names, expected);
+}
+
+std::string fileBytes(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string bytes;
+    if (!file)
+        return bytes;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, n);
+    std::fclose(file);
+    return bytes;
+}
+
+TEST(SnapshotProgram, OneThreadOrFourMakeTheSamePictures)
+{
+    const std::vector<std::string> picture = {"--size", "70x30", "--cells", "half"};
+    std::vector<std::string> alone = picture, shared = picture;
+    alone.push_back("--threads=1");
+    shared.push_back("--threads=4");
+    Snapshots one = takeSnapshots(smallContent(40, 4), "1,3.5", alone);
+    Snapshots four = takeSnapshots(smallContent(40, 4), "1,3.5", shared);
+    ASSERT_EQ(one.run.exitCode, 0) << one.run.errors;
+    ASSERT_EQ(four.run.exitCode, 0) << four.run.errors;
+    ASSERT_EQ(one.names.size(), 4u);
+    EXPECT_EQ(one.names, four.names);
+    for (const std::string& name : one.names) {
+        const std::string bytes = fileBytes(one.dir + "/" + name);
+        EXPECT_FALSE(bytes.empty()) << name;
+        EXPECT_TRUE(bytes == fileBytes(four.dir + "/" + name)) << name;
+    }
+    std::filesystem::remove_all(one.dir);
+    std::filesystem::remove_all(four.dir);
 }
 
 // smallContent(40, 4): the eye's last key is at 9,600 path units (4,266.7 ms
