@@ -3,6 +3,7 @@
 #include "driver/show.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -88,39 +89,51 @@ float focusDistance()
 }
 
 // The blur and the glow read the render alone and write images of their
-// own, so they may run side by side.
-void blurOrGlow(ShowState& s, const Image& rendered, float focus, uint32_t which)
+// own, so they may run side by side, and the blur's bands with them.
+struct PostJob {
+    ShowState& s;
+    const Image& rendered;
+    float focus;
+    std::atomic<uint32_t> nextBand{0};
+};
+
+// The blur's source and the glow's bright pass, each on a worker of its own.
+void prepareBlurOrGlow(PostJob& job, uint32_t worker)
 {
-    if (which == 0) {
-        copyImageScaled(rendered, s.scratchImage, 1);
-        depthOfField(s.outputImage, s.scratchImage, DOF_FACTOR, focus);
-    } else {
-        copyImage(rendered, s.glowSourceImage);
+    ShowState& s = job.s;
+    if (worker == 0) {
+        copyImageScaled(job.rendered, s.scratchImage, 1);
+        prepareDepthOfField(s.depthOfField, s.outputImage, s.scratchImage, DOF_FACTOR, job.focus);
+    } else if (worker == 1) {
+        copyImage(job.rendered, s.glowSourceImage);
         brightPass(s.glowSourceImage);
-        applyGlow(s.glowImage, s.glowSourceImage, GLOW_FACTOR, GLOW_STRENGTH);
     }
+}
+
+// The glow on the first helper (on the show's thread when it works alone),
+// so that the scratch it keeps per thread is made once; every worker takes
+// the blur's bands as it comes free.
+void glowAndBlur(PostJob& job, uint32_t worker, uint32_t glowWorker)
+{
+    ShowState& s = job.s;
+    if (worker == glowWorker)
+        applyGlow(s.glowImage, s.glowSourceImage, GLOW_FACTOR, GLOW_STRENGTH);
+    for (uint32_t band; (band = job.nextBand.fetch_add(1, std::memory_order_relaxed)) < s.depthOfField.bandCount;)
+        depthOfFieldBand(s.depthOfField, band);
 }
 
 void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
 {
-    const float focus = focusDistance();
+    PostJob post{s, rendered, focusDistance()};
     if (sharesWork(s)) {
-        struct PostJob {
-            ShowState& s;
-            const Image& rendered;
-            float focus;
-        } const post = {s, rendered, focus};
-        // One pointer captured: small enough for the job to need no allocation.
-        const PostJob* job = &post;
-        // Always the blur on this thread and the glow on the first helper: the
-        // scratch each keeps per thread is then made once.
-        runPerWorker(*s.crew, [job](uint32_t worker, uint32_t) {
-            if (worker < 2)
-                blurOrGlow(job->s, job->rendered, job->focus, worker);
-        });
+        // One pointer captured: small enough for the jobs to need no allocation.
+        PostJob* job = &post;
+        runPerWorker(*s.crew, [job](uint32_t worker, uint32_t) { prepareBlurOrGlow(*job, worker); });
+        runPerWorker(*s.crew, [job](uint32_t worker, uint32_t) { glowAndBlur(*job, worker, 1); });
     } else {
-        blurOrGlow(s, rendered, focus, 0);
-        blurOrGlow(s, rendered, focus, 1);
+        prepareBlurOrGlow(post, 0);
+        prepareBlurOrGlow(post, 1);
+        glowAndBlur(post, 0, 0);
     }
     notify(observer, PassPhase::BlurAndGlow);
     addImage(s.outputImage, s.glowImage);

@@ -11,6 +11,7 @@
 #include "driver/camera_matrix.h"
 #include "driver/picture_layout.h"
 #include "platform/console.h"
+#include "post/depth_of_field.h"
 #include "post/image.h"
 
 struct Console;
@@ -60,6 +61,7 @@ struct ShowState {
     Image glowSourceImage{1, 1};
     Image glowImage{1, 1};
     Image outputImage{1, 1};
+    DepthOfFieldFrame depthOfField;  // what the blur keeps between its preparation and its bands
     char title[1024] = {};
     uint32_t fadeSteps = 0;  // fade-out pictures shown
     ScreenSize screen;       // the screen as last seen

@@ -10,16 +10,17 @@ namespace {
 // Relative distances from the focus beyond this blur no further.
 constexpr float MAX_BLUR = 1.5f;
 
-int64_t atLeast(int64_t low, int64_t value) { return value < low ? low : value; }
-int64_t atMost(int64_t high, int64_t value) { return value > high ? high : value; }
+int32_t atLeast(int32_t low, int32_t value) { return value < low ? low : value; }
+int32_t atMost(int32_t high, int32_t value) { return value > high ? high : value; }
 
-// Each pixel's depth in all four channels, so that the depth test of every
-// channel reads its own lane.
-void spreadDepths(float* depths, const float* source, int64_t pixels)
+int32_t spreadRadius(const DepthOfFieldScatter& job, float depth)
 {
-    for (int64_t i = 0; i < pixels; ++i)
-        for (int k = 0; k < 4; ++k)
-            depths[4 * i + k] = source[4 * i + 3];
+    const float offset = depth - job.focus;
+    float c = (offset < 0.0f ? -offset : offset) * job.invFocus;
+    // Also pins a not-a-number, whose conversion to an integer would be undefined.
+    if (!(c <= MAX_BLUR))
+        c = MAX_BLUR;
+    return int32_t(c * job.maxRadius);
 }
 
 // Adds (r, g, b) with a count of 1 to the pixels first ... last of one row of
@@ -38,39 +39,59 @@ void spreadRow(float* __restrict sums, const float* __restrict depths, int32_t f
 
 }  // namespace
 
-void scatterDepthOfField(const DepthOfFieldScatter& job)
+void prepareDepthOfFieldScatter(const DepthOfFieldScatter& job)
 {
-    const int32_t width = job.width, height = job.height;
+    const int64_t pixels = int64_t(job.width) * job.height;
+    // Each pixel's depth in all four channels, so that the depth test of
+    // every channel reads its own lane.
+    for (int64_t i = 0; i < pixels; ++i)
+        for (int k = 0; k < 4; ++k)
+            job.depths[4 * i + k] = job.source[4 * i + 3];
+    for (int32_t y = 0; y < job.height; ++y) {
+        int32_t reach = 0;
+        for (int32_t x = 0; x < job.width; ++x) {
+            const int64_t i = int64_t(y) * job.width + x;
+            job.radii[i] = spreadRadius(job, job.source[4 * i + 3]);
+            reach = job.radii[i] > reach ? job.radii[i] : reach;
+        }
+        job.rowReach[y] = reach;
+    }
+}
+
+void scatterDepthOfFieldRows(const DepthOfFieldScatter& job)
+{
+    const int32_t width = job.width;
     const int64_t stride = int64_t(width) * 4;
-    spreadDepths(job.depths, job.source, int64_t(width) * height);
+    for (int64_t i = job.firstRow * stride; i < job.endRow * stride; ++i)
+        job.sums[i] = 0.0f;
     // Source pixels in storage order: the order in which each destination
     // pixel receives its contributions is part of the result.
-    for (int32_t y = 0; y < height; ++y) {
+    const int32_t firstSource = atLeast(0, job.firstRow - job.maxSpread);
+    const int32_t endSource = atMost(job.height, job.endRow + job.maxSpread);
+    for (int32_t y = firstSource; y < endSource; ++y) {
+        if (y + job.rowReach[y] < job.firstRow || y - job.rowReach[y] >= job.endRow)
+            continue;
         for (int32_t x = 0; x < width; ++x) {
             const float* colour = job.source + y * stride + 4 * x;
-            const float offset = colour[3] - job.focus;
-            float c = (offset < 0.0f ? -offset : offset) * job.invFocus;
-            // Also pins a not-a-number, whose conversion to an integer would be undefined.
-            if (!(c <= MAX_BLUR))
-                c = MAX_BLUR;
-            const int32_t radius = int32_t(c * job.maxRadius);
-            // Rows of the disc from its middle outward: one source pixel adds to
-            // a destination pixel at most once, so the row order within it is free.
-            // The half width shrinks as |dy| grows and is found by stepping down.
-            int64_t halfWidth = radius;
-            const int64_t radiusSquared = int64_t(radius) * radius;
-            const int32_t reach = int32_t(atMost(radius, atLeast(y, height - 1 - y)));
-            for (int32_t dy = 0; dy <= reach; ++dy) {
-                while (halfWidth * halfWidth + int64_t(dy) * dy > radiusSquared)
-                    --halfWidth;
-                const int32_t first = int32_t(atLeast(0, x - halfWidth));
-                const int32_t last = int32_t(atMost(width - 1, x + halfWidth));
-                if (y - dy >= 0)
-                    spreadRow(job.sums + (y - dy) * stride, job.depths + (y - dy) * stride, first, last, colour);
-                if (dy > 0 && y + dy < height)
-                    spreadRow(job.sums + (y + dy) * stride, job.depths + (y + dy) * stride, first, last, colour);
+            const int32_t radius = job.radii[int64_t(y) * width + x];
+            // One source pixel adds to a destination pixel at most once, so
+            // the order of the disc's rows is free.
+            const int32_t top = atLeast(job.firstRow, y - radius);
+            const int32_t bottom = atMost(job.endRow - 1, y + radius);
+            for (int32_t row = top; row <= bottom; ++row) {
+                const int32_t dy = row < y ? y - row : row - y;
+                const int32_t halfWidth = job.halfWidths[int64_t(radius) * (job.maxSpread + 1) + dy];
+                const int32_t first = atLeast(0, x - halfWidth);
+                const int32_t last = atMost(width - 1, x + halfWidth);
+                spreadRow(job.sums + row * stride, job.depths + row * stride, first, last, colour);
             }
         }
+    }
+    for (int64_t i = job.firstRow * stride; i < job.endRow * stride; i += 4) {
+        const float inverse = 1.0f / job.sums[i + 3];
+        job.sums[i] *= inverse;
+        job.sums[i + 1] *= inverse;
+        job.sums[i + 2] *= inverse;
     }
 }
 

@@ -60,8 +60,37 @@ void weighOffsets(Weights& weights, const Window& window)
         }
 }
 
-using Gather = void(const GlowGather&);
-constexpr Gather* GATHERS[VECTOR_ISA_COUNT] = SHADESHOW_VECTOR_KERNELS(gatherGlow);
+using Kernel = void(const GlowGather&);
+constexpr Kernel* GATHERS[VECTOR_ISA_COUNT] = SHADESHOW_VECTOR_KERNELS(gatherGlow);
+constexpr Kernel* SCATTERS[VECTOR_ISA_COUNT] = SHADESHOW_VECTOR_KERNELS(scatterGlow);
+
+// A spread pixel costs about as much as three gathered ones: on a 200 x 120
+// frame spreading and gathering take as long when some 30 % of the pixels
+// are lit (bench/post_bench, BM_GlowByLitShare).
+constexpr int64_t SCATTER_COST = 3;
+
+// Spreading pays when few of the padded source's pixels, its first and last
+// rows counted once for every time the window reads past them, are lit.
+// Negative colours, which no bright pass leaves, are always gathered.
+GlowWay cheaperWay(const PaddedSource& padded, const Window& window, int32_t width, int32_t height)
+{
+    const int64_t rowPixels = padded.stride / 4;
+    int64_t lit = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        const float* row = padded.pixels.data() + int64_t(y) * padded.stride;
+        int64_t litInRow = 0, negative = 0;
+        for (int64_t x = 0; x < rowPixels; ++x) {
+            const float* p = row + 4 * x;
+            litInRow += (p[0] != 0.0f) | (p[1] != 0.0f) | (p[2] != 0.0f);
+            negative += (p[0] < 0.0f) | (p[1] < 0.0f) | (p[2] < 0.0f);
+        }
+        if (negative > 0)
+            return GlowWay::Gather;
+        const bool edgeRow = y == 0 || y == height - 1;
+        lit += litInRow * (edgeRow ? 1 + window.b : 1);
+    }
+    return lit * SCATTER_COST < int64_t(width) * height ? GlowWay::Scatter : GlowWay::Gather;
+}
 
 }  // namespace
 
@@ -70,7 +99,7 @@ void applyGlow(Image& destination, const Image& source, float factor, float stre
     applyGlowOn(widestVectorIsa(), destination, source, factor, strength);
 }
 
-void applyGlowOn(VectorIsa isa, Image& destination, const Image& source, float factor, float strength)
+void applyGlowOn(VectorIsa isa, Image& destination, const Image& source, float factor, float strength, GlowWay way)
 {
     // Every destination pixel is written whole: no need to clear it first.
     resizeImage(destination, source.width, source.height);
@@ -97,5 +126,7 @@ void applyGlowOn(VectorIsa isa, Image& destination, const Image& source, float f
     job.b = window.b;
     job.width = int32_t(source.width);
     job.height = int32_t(source.height);
-    GATHERS[int(isa)](job);
+    if (way == GlowWay::Cheaper)
+        way = cheaperWay(padded, window, job.width, job.height);
+    (way == GlowWay::Scatter ? SCATTERS : GATHERS)[int(isa)](job);
 }

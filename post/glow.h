@@ -12,6 +12,13 @@ enum class VectorIsa : uint8_t;
 // for a finite source).
 void applyGlow(Image& destination, const Image& source, float factor, float strength);
 
+// How the sums are made: gathered over the window for every pixel, or spread
+// from the pixels that are not black, which is cheaper when few are lit (the
+// bright pass leaves most of a frame black). Both give the same floats.
+enum class GlowWay : uint8_t { Cheaper, Gather, Scatter };
+
 // The same with the kernel compiled for isa, which must be usable
-// (vectorIsaUsable); every one gives the same result to the bit.
-void applyGlowOn(VectorIsa isa, Image& destination, const Image& source, float factor, float strength);
+// (vectorIsaUsable), and the way asked for; every one gives the same result
+// to the bit.
+void applyGlowOn(VectorIsa isa, Image& destination, const Image& source, float factor, float strength,
+                 GlowWay way = GlowWay::Cheaper);

@@ -28,7 +28,50 @@ void addWeighted(float* __restrict row, const float* __restrict in, const float*
     }
 }
 
+// Adds colour times the weights of one window row to the destination pixels
+// first ... last of one row; weights[0] belongs to pixel first. Channel 3
+// gains 0 * 0.
+void spreadWeighted(float* __restrict row, const float* __restrict weights, const float* colour, int32_t first,
+                    int32_t last)
+{
+    const float add[4] = {colour[0], colour[1], colour[2], 0.0f};
+    for (int32_t x = first; x <= last; ++x)
+        for (int k = 0; k < 4; ++k)
+            row[4 * x + k] += weights[4 * (x - first) + k] * add[k];
+}
+
 }  // namespace
+
+void scatterGlow(const GlowGather& job)
+{
+    const int64_t rowFloats = int64_t(job.width) * 4;
+    for (int64_t i = 0; i < rowFloats * job.height; ++i)
+        job.destination[i] = 0.0f;
+    const int32_t windowWidth = 2 * job.a + 1;
+    // The padded source extended b rows up and down: pixel (vx, vy) is what
+    // the offset (vx - x, vy - y) of destination pixel (x, y) reads. Taken in
+    // storage order they reach each destination pixel in its window order. A
+    // black pixel adds only +0 to sums that are never -0, so it is passed by.
+    for (int32_t vy = -job.b; vy < job.height + job.b; ++vy) {
+        const int32_t clamped = vy < 0 ? 0 : vy >= job.height ? job.height - 1 : vy;
+        const float* in = job.padded + int64_t(clamped) * job.stride;
+        const int32_t firstRow = vy - job.b < 0 ? 0 : vy - job.b;
+        const int32_t lastRow = vy + job.b >= job.height ? job.height - 1 : vy + job.b;
+        for (int32_t vx = -job.a; vx < job.width + job.a; ++vx) {
+            const float* colour = in + 4 * (vx + job.a);
+            if (colour[0] == 0.0f && colour[1] == 0.0f && colour[2] == 0.0f)
+                continue;
+            const int32_t first = vx - job.a < 0 ? 0 : vx - job.a;
+            const int32_t last = vx + job.a >= job.width ? job.width - 1 : vx + job.a;
+            // Offset (ox, oy) weighs as (-ox, oy): the window row is read
+            // forwards from the weight of the first destination pixel.
+            for (int32_t y = firstRow; y <= lastRow; ++y) {
+                const float* weights = job.weights + 4 * (int64_t(vy - y + job.b) * windowWidth + (first - vx + job.a));
+                spreadWeighted(job.destination + y * rowFloats, weights, colour, first, last);
+            }
+        }
+    }
+}
 
 void gatherGlow(const GlowGather& job)
 {

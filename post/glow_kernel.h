@@ -1,4 +1,4 @@
-// The glow gather, compiled once per vector instruction set.
+// The glow's two equivalent kernels, compiled once per vector instruction set.
 #pragma once
 
 #include <cstdint>
@@ -14,4 +14,10 @@ struct GlowGather {
     int32_t width, height;
 };
 
+// Every destination pixel sums the terms of all offsets in window order.
 SHADESHOW_VECTOR_KERNEL(void gatherGlow(const GlowGather& job))
+
+// The same sums, to the bit, spread from the padded source's pixels that are
+// not black; the weights of a window row must be symmetric (the cone's are),
+// the source's channels 0-2 not negative.
+SHADESHOW_VECTOR_KERNEL(void scatterGlow(const GlowGather& job))

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "image_fixture.h"
 #include "post/depth_of_field.h"
@@ -168,6 +169,37 @@ TEST(DepthOfField, MatchesThePlainScatterBitForBit)
                 ASSERT_EQ(got.pixels[i], expected.pixels[i])
                     << "instruction set " << isa << ", " << c.width << "x" << c.height << ", float " << i;
         }
+    }
+}
+
+// Bands of rows shared out to threads in whatever order they come must leave
+// every row as the whole blur does: discs that cross band borders, pixels
+// near the borders that reach rows of several bands.
+TEST(DepthOfField, BandsOnTwoThreadsInAnyOrderMatchThePlainScatter)
+{
+    const struct {
+        uint32_t width, height;
+        float factor;
+    } cases[] = {{80, 50, 0.08f}, {200, 120, 0.08f}, {31, 230, 0.08f}, {9, 13, 0.4f}};
+    uint32_t seed = 30;
+    for (const auto& c : cases) {
+        Image source(c.width, c.height), got(1, 1), expected(c.width, c.height);
+        fillRandom(source, ++seed, 4.0f, 0.0f, 4 * FOCUS);
+        referenceDepthOfField(expected, source, c.factor, FOCUS);
+        DepthOfFieldFrame frame;
+        prepareDepthOfField(frame, got, source, c.factor, FOCUS);
+        ASSERT_GT(frame.bandCount, 1u);
+        // One thread takes the odd bands from the bottom up, the other the even ones from the top down.
+        std::thread odd([&frame] {
+            for (uint32_t band = frame.bandCount; band-- > 0;)
+                if (band % 2 == 1)
+                    depthOfFieldBand(frame, band);
+        });
+        for (uint32_t band = 0; band < frame.bandCount; band += 2)
+            depthOfFieldBand(frame, band);
+        odd.join();
+        for (uint32_t i = 0; i < expected.pixelCount() * 4; ++i)
+            ASSERT_EQ(got.pixels[i], expected.pixels[i]) << c.width << "x" << c.height << ", float " << i;
     }
 }
 

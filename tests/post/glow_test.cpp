@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "image_fixture.h"
 #include "post/glow.h"
@@ -138,6 +139,52 @@ TEST(Glow, MatchesThePlainGatherBitForBit)
                     ASSERT_EQ(got.pixels[i * 4 + k], expected.pixels[i * 4 + k])
                         << "instruction set " << isa << ", " << c.width << "x" << c.height << " factor "
                         << c.factor << ", pixel " << i;
+        }
+    }
+}
+
+// A bright pass leaves a few lit pixels in a black frame: spreading them must
+// give the gather's floats exactly, lit pixels on edges and corners (read
+// again and again through the clamp) and lone channels included, whichever
+// way is cheaper for the density.
+TEST(Glow, SpreadingTheLitPixelsMatchesTheGatherBitForBit)
+{
+    const struct {
+        uint32_t width, height;
+        float factor;
+        float litShare;
+    } cases[] = {{80, 50, 0.14f, 0.05f}, {80, 50, 0.14f, 0.5f}, {80, 50, 0.14f, 1.0f}, {200, 120, 0.14f, 0.02f},
+                 {5, 3, 0.9f, 0.3f},     {1, 1, 0.14f, 1.0f},  {37, 11, 0.3f, 0.1f}, {150, 3, 0.9f, 0.2f}};
+    uint32_t seed = 40;
+    for (const auto& c : cases) {
+        Image source(c.width, c.height);
+        fillRandom(source, ++seed, 3.0f, 0.0f, 100.0f);
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> share(0.0f, 1.0f);
+        for (uint32_t i = 0; i < source.pixelCount(); ++i) {
+            float* p = source.pixels + i * 4;
+            if (share(random) >= c.litShare)
+                p[0] = p[1] = p[2] = 0.0f;
+            else if (i % 3 == 0)
+                p[i % 2] = p[2] = 0.0f;  // one channel lit
+        }
+        // The corners lit, so the clamp repeats them into the padded margins.
+        source.pixel(0, 0)[1] = 2.0f;
+        source.pixel(c.width - 1, c.height - 1)[0] = 1.5f;
+        Image expected(c.width, c.height);
+        referenceGlow(expected, source, c.factor, STRENGTH);
+        for (int isa = 0; isa < VECTOR_ISA_COUNT; ++isa) {
+            if (!vectorIsaUsable(VectorIsa(isa)))
+                continue;
+            for (GlowWay way : {GlowWay::Scatter, GlowWay::Cheaper}) {
+                Image got(2, 2);
+                applyGlowOn(VectorIsa(isa), got, source, c.factor, STRENGTH, way);
+                for (uint32_t i = 0; i < expected.pixelCount(); ++i)
+                    for (int k = 0; k < 3; ++k)
+                        ASSERT_EQ(got.pixels[i * 4 + k], expected.pixels[i * 4 + k])
+                            << "instruction set " << isa << ", way " << int(way) << ", " << c.width << "x"
+                            << c.height << " lit " << c.litShare << ", pixel " << i;
+            }
         }
     }
 }
