@@ -33,6 +33,15 @@ std::string_view showBytes(const std::string& output, size_t from = 0)
     return std::string_view(output).substr(start, leave > start ? leave - start : 0);
 }
 
+// The output before the resize, cut at the last escape sequence's start: the
+// resize may come while a frame is half read, in the middle of a sequence or
+// of a character's UTF-8 bytes, and the frames before it are what counts.
+std::string outputBeforeResize(const ProgramRun& run)
+{
+    const size_t lastEscape = run.output.rfind('\x1b', run.outputAtResize);
+    return run.output.substr(0, lastEscape == std::string::npos ? 0 : lastEscape);
+}
+
 // Rows of the model on which every cell was written.
 int fullRows(const TerminalModel& model)
 {
@@ -143,7 +152,7 @@ TEST(ProgramSize, ResizeMidShowIsFollowedWithinAFewFrames)
     ASSERT_GT(run.outputAtResize, 0u);
 
     // Before: 80 x 24 cells drawn, nothing beyond.
-    const std::string before = run.output.substr(0, run.outputAtResize);
+    const std::string before = outputBeforeResize(run);
     TerminalModel small = makeTerminalModel(80, 24);
     applyBytes(small, showBytes(before + LEAVE_ALTERNATE_SCREEN));
     ASSERT_TRUE(small.errors.empty()) << small.errors.front();
@@ -176,7 +185,7 @@ TEST(ProgramSize, TinyTerminalAsksForRoomAndShowsThePictureOnceItGrows)
     options.timeoutSeconds = 30;
     const ProgramRun run = runProgram(options);
     EXPECT_EQ(run.exitCode, 0);
-    const std::string before = run.output.substr(0, run.outputAtResize);
+    const std::string before = outputBeforeResize(run);
     TerminalModel tiny = makeTerminalModel(15, 6);
     applyBytes(tiny, showBytes(before + LEAVE_ALTERNATE_SCREEN));
     ASSERT_TRUE(tiny.errors.empty()) << tiny.errors.front();
