@@ -57,14 +57,6 @@ inline RaySet primaryRays(Scene& scene, const CameraMatrix& camera, View view)
     return rays;
 }
 
-// As raytrace/shading.cpp's normalised: the facing test below must round as
-// the renderer's does, or a grazing light would be counted differently.
-inline Vec3 normalised(Vec3 a)
-{
-    const float length = std::sqrt(dot(a, a) + 1e-6f);
-    return {a.x / length, a.y / length, a.z / length};
-}
-
 // The shadow rays shade() casts for these primary rays with the lights where
 // they are now: one per hit of a lit (not glowing) material and light in front
 // of the surface, from the light towards the point, which lies at t = 1.
@@ -83,7 +75,7 @@ inline RaySet shadowRays(const Scene& scene, const RaySet& primary)
         const Vec3 normal = triangle.normal * triangle.invNormalLength;
         for (uint32_t l = 0; l < scene.lightCount; ++l) {
             const Vec3 light = scene.lights[l].position;
-            if (dot(normal, normalised(light - point)) > 0.0f) {
+            if (dot(normal, shadingDirection(light - point)) > 0.0f) {
                 const RayQuery shadow = makeShadowQuery(point, light);
                 rays.push_back({shadow.origin, shadow.direction, shadow.bestT});
             }

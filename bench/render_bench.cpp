@@ -3,12 +3,11 @@
 // post-processing and packing.
 #include <benchmark/benchmark.h>
 
-#include "bsp/search_crew.h"
-
 #include <cmath>
 #include <vector>
 
 #include "bsp/bsp_node.h"
+#include "bsp/search_crew.h"
 #include "bsp/triangle.h"
 #include "display/presenter.h"
 #include "post/depth_of_field.h"

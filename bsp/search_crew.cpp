@@ -24,7 +24,7 @@ void helperLoop(SearchCrew& crew, uint32_t worker, std::function<void()> threadS
         // A frame's jobs come a millisecond or two apart: looking out for the
         // next one a little while answers it far sooner than a wake-up does.
         lock.unlock();
-        for (uint32_t spin = 0; spin < SPIN_CHECKS && crew.announced.load(std::memory_order_acquire) == seen; ++spin)
+        for (uint32_t spin = 0; spin < SPIN_CHECKS && crew.generation.load(std::memory_order_acquire) == seen; ++spin)
             std::this_thread::yield();
         lock.lock();
         crew.wake.wait(lock, [&] { return crew.closing || crew.generation != seen; });
@@ -68,45 +68,51 @@ SearchCrew::~SearchCrew()
     {
         std::lock_guard<std::mutex> lock(mutex);
         closing = true;
-        announced.store(~uint64_t(0), std::memory_order_release);
+        generation.fetch_add(1, std::memory_order_release);  // ends the helpers' look-out
     }
     wake.notify_all();
     for (std::thread& helper : helpers)
         helper.join();
 }
 
-void runChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job)
+namespace {
+
+void announce(SearchCrew& crew, const ChunkJob& job, uint32_t chunkCount, bool perWorker)
 {
     {
         // No helper is busy between jobs, so the counter can be reset here.
         std::lock_guard<std::mutex> lock(crew.mutex);
         crew.job = &job;
         crew.chunkCount = chunkCount;
-        crew.perWorker = false;
+        crew.perWorker = perWorker;
+        crew.partsLeft = perWorker ? uint32_t(crew.helpers.size()) : 0;
         crew.nextChunk.store(0);
-        crew.announced.store(++crew.generation, std::memory_order_release);
+        crew.generation.fetch_add(1, std::memory_order_release);
     }
     crew.wake.notify_all();
-    claimChunks(crew, chunkCount, job, 0);
-    // Every chunk is claimed now; wait only for those still in a helper's hands.
+}
+
+// Waits for the helpers still at the job, and for every helper's part of a
+// per-worker job, not merely for idle helpers.
+void awaitHelpers(SearchCrew& crew)
+{
     std::unique_lock<std::mutex> lock(crew.mutex);
-    crew.finished.wait(lock, [&] { return crew.busy == 0; });
+    crew.finished.wait(lock, [&] { return crew.partsLeft == 0 && crew.busy == 0; });
     crew.job = nullptr;
+}
+
+}  // namespace
+
+void runChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job)
+{
+    announce(crew, job, chunkCount, false);
+    claimChunks(crew, chunkCount, job, 0);
+    awaitHelpers(crew);
 }
 
 void runPerWorker(SearchCrew& crew, const ChunkJob& job)
 {
-    {
-        std::lock_guard<std::mutex> lock(crew.mutex);
-        crew.job = &job;
-        crew.perWorker = true;
-        crew.partsLeft = uint32_t(crew.helpers.size());
-        crew.announced.store(++crew.generation, std::memory_order_release);
-    }
-    crew.wake.notify_all();
+    announce(crew, job, 0, true);
     job(0, 0);
-    // Every helper must have run its part, not merely be idle.
-    std::unique_lock<std::mutex> lock(crew.mutex);
-    crew.finished.wait(lock, [&] { return crew.partsLeft == 0 && crew.busy == 0; });
-    crew.job = nullptr;
+    awaitHelpers(crew);
 }

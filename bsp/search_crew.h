@@ -19,8 +19,7 @@ struct SearchCrew {
     std::mutex mutex;
     std::condition_variable wake;      // helpers wait here for a job or the end
     std::condition_variable finished;  // the caller waits here for busy helpers
-    uint64_t generation = 0;           // counts the jobs handed out
-    std::atomic<uint64_t> announced{0};  // generation, for helpers looking out without the lock
+    std::atomic<uint64_t> generation{0};  // counts the jobs handed out; written under the lock, read also without
     bool closing = false;
     const ChunkJob* job = nullptr;     // the job in hand; null between jobs
     uint32_t chunkCount = 0;

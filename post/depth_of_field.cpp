@@ -37,13 +37,15 @@ void measureDiscs(std::vector<int32_t>& halfWidths, int32_t maxSpread)
     }
 }
 
+// Most rows of a disc are a few pixels long: AVX-512's wider vectors lose
+// more at their ends than they gain in the middle.
+VectorIsa fastestIsa() { return std::min(widestVectorIsa(), VectorIsa::Avx2); }
+
 }  // namespace
 
 void depthOfField(Image& destination, const Image& source, float factor, float focusDistance)
 {
-    // Most rows of a disc are a few pixels long: AVX-512's wider vectors lose
-    // more at their ends than they gain in the middle.
-    depthOfFieldOn(std::min(widestVectorIsa(), VectorIsa::Avx2), destination, source, factor, focusDistance);
+    depthOfFieldOn(fastestIsa(), destination, source, factor, focusDistance);
 }
 
 void depthOfFieldOn(VectorIsa isa, Image& destination, const Image& source, float factor, float focusDistance)
@@ -58,8 +60,7 @@ void depthOfFieldOn(VectorIsa isa, Image& destination, const Image& source, floa
 void prepareDepthOfField(DepthOfFieldFrame& frame, Image& destination, const Image& source, float factor,
                          float focusDistance)
 {
-    prepareDepthOfFieldOn(std::min(widestVectorIsa(), VectorIsa::Avx2), frame, destination, source, factor,
-                          focusDistance);
+    prepareDepthOfFieldOn(fastestIsa(), frame, destination, source, factor, focusDistance);
 }
 
 void prepareDepthOfFieldOn(VectorIsa isa, DepthOfFieldFrame& frame, Image& destination, const Image& source,

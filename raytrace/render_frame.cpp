@@ -115,29 +115,21 @@ struct PartRecords {
     std::vector<uint32_t> tileFirstPixel;  // per tile of the part, and one past the last
 };
 
-float shadowFactorOf(bool shadowed) { return shadowed ? 1.0f - shadowStrength : 1.0f; }
-
 float answerAndNote(void* context, uint32_t light, Vec3 point)
 {
     PartRecords& part = *static_cast<PartRecords*>(context);
     const Scene& scene = *part.scene;
-    const Vec3 lightPosition = scene.lights[light].position;
-    Triangle* cached = part.cache.occluder[light];
-    if (cached && cachedOccluderBlocks(*cached, point, lightPosition)) {
-        part.shadows.push_back({point, cached, nullptr, light, false, true});
-        return shadowFactorOf(true);
-    }
-    Triangle* blocker = findOccluder(scene.nodes[0], point, lightPosition);
-    if (blocker)
-        part.cache.occluder[light] = blocker;
-    part.shadows.push_back({point, cached, blocker, light, true, blocker != nullptr});
-    return shadowFactorOf(blocker != nullptr);
+    Triangle*& cached = part.cache.occluder[light];
+    Triangle* const cachedBefore = cached;
+    const ShadowOutcome outcome = askShadow(scene.nodes[0], point, scene.lights[light].position, cached);
+    part.shadows.push_back({point, cachedBefore, outcome.blocker, light, outcome.walked, outcome.shadowed});
+    return shadowFactorFor(outcome.shadowed);
 }
 
 float replayAnswer(void* context, uint32_t, Vec3)
 {
     const ShadowRecord*& next = *static_cast<const ShadowRecord**>(context);
-    return shadowFactorOf((next++)->shadowed);
+    return shadowFactorFor((next++)->shadowed);
 }
 
 void renderPart(PartRecords& records, const CameraMatrix& camera, uint32_t part, uint32_t parts)

@@ -13,13 +13,6 @@ float shadowStrength = 1.0f;
 
 namespace {
 
-// Divides rather than multiplying by a reciprocal: the rounding is part of the result.
-inline Vec3 normalised(Vec3 a)
-{
-    const float length = std::sqrt(dot(a, a) + 1e-6f);
-    return {a.x / length, a.y / length, a.z / length};
-}
-
 // Only this much of the way from the light is searched, so the lit surface
 // itself, and anything just in front of it, never blocks the light.
 constexpr float SHADOW_LIMIT = 0.9999f;
@@ -65,15 +58,21 @@ Triangle* findOccluder(const BspNode& root, Vec3 point, Vec3 lightPosition)
     return query.hitTriangle;
 }
 
-float shadowFactor(const BspNode& root, Vec3 point, Vec3 lightPosition, Triangle*& cachedOccluder)
+ShadowOutcome askShadow(const BspNode& root, Vec3 point, Vec3 lightPosition, Triangle*& cachedOccluder)
 {
     if (cachedOccluder && cachedOccluderBlocks(*cachedOccluder, point, lightPosition))
-        return 1.0f - shadowStrength;
-    if (Triangle* found = findOccluder(root, point, lightPosition)) {
+        return {nullptr, false, true};
+    Triangle* found = findOccluder(root, point, lightPosition);
+    if (found)
         cachedOccluder = found;
-        return 1.0f - shadowStrength;
-    }
-    return 1.0f;
+    return {found, true, found != nullptr};
+}
+
+float shadowFactorFor(bool shadowed) { return shadowed ? 1.0f - shadowStrength : 1.0f; }
+
+float shadowFactor(const BspNode& root, Vec3 point, Vec3 lightPosition, Triangle*& cachedOccluder)
+{
+    return shadowFactorFor(askShadow(root, point, lightPosition, cachedOccluder).shadowed);
 }
 
 float shadowFactor(Scene& scene, const SurfaceHit& hit, Light& light)
@@ -88,17 +87,17 @@ Vec3 shade(const Scene& scene, const SurfaceHit& hit, const Material& material, 
         colour = material.diffuse;
     } else {
         colour = material.ambient;
-        const Vec3 view = normalised(hit.query->origin - hit.point);
+        const Vec3 view = shadingDirection(hit.query->origin - hit.point);
         const float e = material.exponent;
         for (uint32_t i = 0; i < scene.lightCount; ++i) {
             const Light& light = scene.lights[i];
-            const Vec3 toLight = normalised(light.position - hit.point);
+            const Vec3 toLight = shadingDirection(light.position - hit.point);
             const float d = dot(hit.normal, toLight);
             // A light in the surface's plane or behind it adds nothing and casts no query.
             if (!(d > 0.0f))
                 continue;
             const float twoD = 2.0f * d;
-            const Vec3 mirrored = normalised(
+            const Vec3 mirrored = shadingDirection(
                 {twoD * hit.normal.x - toLight.x, twoD * hit.normal.y - toLight.y, twoD * hit.normal.z - toLight.z});
             float s = dot(mirrored, view);
             if (s < 0.0f)

@@ -2,6 +2,7 @@
 // shadow queries, and the bilinearly filtered, wrapping texture.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "content/vec3.h"
@@ -58,6 +59,27 @@ float cachedShadowFactor(void* context, uint32_t light, Vec3 point);
 // With the lights' own occluder caches, or with answers from elsewhere.
 Vec3 shade(Scene& scene, const SurfaceHit& hit, const Material& material);
 Vec3 shade(const Scene& scene, const SurfaceHit& hit, const Material& material, const ShadowAnswers& answers);
+
+// Divides rather than multiplying by a reciprocal, and adds a little so that a
+// zero vector stays finite: the rounding is part of every shaded colour, and
+// of which lights face a surface.
+inline Vec3 shadingDirection(Vec3 a)
+{
+    const float length = std::sqrt(dot(a, a) + 1e-6f);
+    return {a.x / length, a.y / length, a.z / length};
+}
+
+// One shadow query: answered by the cached occluder, or walked, which
+// updates the cache when the walk finds a blocker.
+struct ShadowOutcome {
+    Triangle* blocker;  // what the walk found; null when not walked or nothing blocks
+    bool walked;
+    bool shadowed;
+};
+ShadowOutcome askShadow(const BspNode& root, Vec3 point, Vec3 lightPosition, Triangle*& cachedOccluder);
+
+// 1 for a lit point, 1 - shadowStrength for a shadowed one.
+float shadowFactorFor(bool shadowed);
 
 // 1 when the light reaches the point, 1 - shadowStrength when something blocks
 // it. Updates the cached occluder when a walk finds a blocker.
