@@ -65,11 +65,15 @@ build_web() {
     emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DSHADESHOW_TESTS=OFF \
         -DSHADESHOW_BENCHMARKS=OFF >&2
     cmake --build build-web -j "$jobs" >&2
+    # The threaded module, into the same folder.
+    emcmake cmake -S . -B build-web-threads -G Ninja -DCMAKE_BUILD_TYPE=Release -DSHADESHOW_TESTS=OFF \
+        -DSHADESHOW_BENCHMARKS=OFF -DSHADESHOW_WEB_THREADS=ON -DSHADESHOW_SITE_DIR="$PWD/build-web/site" >&2
+    cmake --build build-web-threads -j "$jobs" >&2
 }
 if [ "$task" = web ]; then
     build_web
     echo "Serving the show at http://127.0.0.1:8000 (Ctrl-C stops)" >&2
-    exec python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/site
+    exec python3 web/serve.py build-web/site 8000
 fi
 
 # The tests: a release build, then the same tests under AddressSanitizer and
@@ -82,6 +86,7 @@ ctest --test-dir build-test --output-on-failure -j "$jobs"
 # the pictures at two show times, audio, resizing, Escape, console errors.
 build_web
 (cd tests/web && npm ci --no-audit --no-fund)
+node --test tests/web/grid_test.mjs
 node tests/web/page_test.mjs build-web/site build-test/shadeshow build-web/page-test
 
 # The same tests cross-built for Windows with MinGW-w64 and run under Wine

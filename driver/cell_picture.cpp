@@ -31,6 +31,17 @@ bool foregroundAt(uint8_t character, int x, int y)
     }
 }
 
+constexpr uint8_t ATLAS_GLYPHS[ATLAS_GLYPH_COUNT] = {' ', 0xB0, 0xB1, 0xB2, 0xDB, UPPER_HALF_BLOCK};
+
+uint8_t atlasPlace(uint8_t character)
+{
+    for (uint8_t place = 1; place < ATLAS_GLYPH_COUNT; ++place) {
+        if (ATLAS_GLYPHS[place] == character)
+            return place;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void terminalColour(ColourMode mode, uint32_t nibble, uint8_t rgb[3])
@@ -163,4 +174,41 @@ void paintColourCells(std::vector<uint8_t>& rgba, const ColourCell* cells, int c
 {
     prepareRgba(rgba, columns, rows);
     paint(rgba.data(), 4, cells, columns, rows, ColourMode::TrueColour);
+}
+
+void drawGlyphAtlas(uint8_t* mask)
+{
+    for (int place = 0; place < ATLAS_GLYPH_COUNT; ++place)
+        for (int y = 0; y < CELL_PIXEL_HEIGHT; ++y)
+            for (int x = 0; x < CELL_PIXEL_WIDTH; ++x)
+                *mask++ = foregroundAt(ATLAS_GLYPHS[place], x, y) ? 255 : 0;
+}
+
+namespace {
+
+template <typename Cell>
+void pack(std::vector<uint8_t>& texels, const Cell* cells, int columns, int rows, ColourMode mode)
+{
+    const size_t count = size_t(columns) * size_t(rows);
+    texels.resize(count * 8);
+    uint8_t* out = texels.data();
+    for (size_t i = 0; i < count; ++i, out += 8) {
+        const ShownCell cell = shown(cells[i], mode);
+        std::copy_n(cell.fg, 3, out);
+        out[3] = atlasPlace(cell.character);
+        std::copy_n(cell.bg, 3, out + 4);
+        out[7] = 255;
+    }
+}
+
+}  // namespace
+
+void packCells(std::vector<uint8_t>& texels, const ConsoleCell* cells, int columns, int rows, ColourMode mode)
+{
+    pack(texels, cells, columns, rows, mode);
+}
+
+void packColourCells(std::vector<uint8_t>& texels, const ColourCell* cells, int columns, int rows)
+{
+    pack(texels, cells, columns, rows, ColourMode::TrueColour);
 }

@@ -2,6 +2,7 @@
 // pixels, its glyph's coverage in the foreground colour over the background.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,21 @@ RgbPicture drawColourCells(const ColourCell* cells, int columns, int rows);
 // for a page that paints every picture as it comes.
 void paintCells(std::vector<uint8_t>& rgba, const ConsoleCell* cells, int columns, int rows, ColourMode mode);
 void paintColourCells(std::vector<uint8_t>& rgba, const ColourCell* cells, int columns, int rows);
+
+// The glyphs cells are drawn with, for painters that draw them themselves
+// (a GPU's shader): space, the three shades, the full and the upper half
+// block, each CELL_PIXEL_WIDTH x CELL_PIXEL_HEIGHT. The atlas stacks them
+// top to bottom in that order, one byte a pixel, 255 where the foreground shows.
+constexpr int ATLAS_GLYPH_COUNT = 6;
+constexpr size_t GLYPH_ATLAS_BYTES = size_t(CELL_PIXEL_WIDTH) * CELL_PIXEL_HEIGHT * ATLAS_GLYPH_COUNT;
+void drawGlyphAtlas(uint8_t* mask);
+
+// The cells as a painter with that atlas takes them: two RGBA texels a
+// cell, left to right and row by row: the foreground colour with the glyph's
+// place in the atlas as alpha, then the background colour, opaque. The
+// buffer is reused from call to call.
+void packCells(std::vector<uint8_t>& texels, const ConsoleCell* cells, int columns, int rows, ColourMode mode);
+void packColourCells(std::vector<uint8_t>& texels, const ColourCell* cells, int columns, int rows);
 
 // An image's colour channels clamped to 0..1, each pixel a block of the
 // given size (a cell, or half a cell for half cells).

@@ -19,6 +19,11 @@ bool vectorIsaUsable(VectorIsa isa)
     case VectorIsa::Avx512:
         return __builtin_cpu_supports("avx512f");
 #endif
+#if SHADESHOW_VECTOR_SIMD128
+    case VectorIsa::Simd128:
+        // The module would not have loaded in an engine without it.
+        return true;
+#endif
     default:
         return false;
     }

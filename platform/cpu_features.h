@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-// Narrowest first: whatever runs one also runs those before it.
-enum class VectorIsa : uint8_t { Baseline, Avx2, Avx512 };
-constexpr int VECTOR_ISA_COUNT = 3;
+// x86-64's narrowest first (whatever runs one also runs those before it),
+// then WebAssembly's 128-bit SIMD, which only a WebAssembly build holds.
+enum class VectorIsa : uint8_t { Baseline, Avx2, Avx512, Simd128 };
+constexpr int VECTOR_ISA_COUNT = 4;
 
 // Whether this build holds kernels for isa and this CPU (and its operating
 // system, which must save the wider registers) can run them. Baseline is
@@ -28,6 +29,9 @@ VectorIsa widestVectorIsa();
     }                                    \
     namespace vector_avx512 {            \
     __VA_ARGS__;                         \
+    }                                    \
+    namespace vector_simd128 {           \
+    __VA_ARGS__;                         \
     }
 
 #if SHADESHOW_VECTOR_AVX2
@@ -40,8 +44,13 @@ VectorIsa widestVectorIsa();
 #else
 #define SHADESHOW_AVX512_KERNEL(name) nullptr
 #endif
+#if SHADESHOW_VECTOR_SIMD128
+#define SHADESHOW_SIMD128_KERNEL(name) &vector_simd128::name
+#else
+#define SHADESHOW_SIMD128_KERNEL(name) nullptr
+#endif
 
 // A table of the kernel's compilations indexed by VectorIsa, null for those
 // this build lacks.
 #define SHADESHOW_VECTOR_KERNELS(name) \
-    { &vector_baseline::name, SHADESHOW_AVX2_KERNEL(name), SHADESHOW_AVX512_KERNEL(name) }
+    { &vector_baseline::name, SHADESHOW_AVX2_KERNEL(name), SHADESHOW_AVX512_KERNEL(name), SHADESHOW_SIMD128_KERNEL(name) }

@@ -39,7 +39,11 @@ void measureDiscs(std::vector<int32_t>& halfWidths, int32_t maxSpread)
 
 // Most rows of a disc are a few pixels long: AVX-512's wider vectors lose
 // more at their ends than they gain in the middle.
-VectorIsa fastestIsa() { return std::min(widestVectorIsa(), VectorIsa::Avx2); }
+VectorIsa fastestIsa()
+{
+    const VectorIsa widest = widestVectorIsa();
+    return widest == VectorIsa::Avx512 ? VectorIsa::Avx2 : widest;
+}
 
 }  // namespace
 

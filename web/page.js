@@ -3,34 +3,90 @@
 // the canvas, the song as one Web Audio buffer started with the picture,
 // fullscreen, and Escape or Stop for the fade-out.
 //
-// Query options: size=fit|COLSxROWS, cells=shade|half, colors=16|truecolor,
-// and for tests clock=simulated (40 ms of show time a frame) with
-// pauseAt=MS,MS (the show waits at those times until shadeshowResume()).
-'use strict';
+// Query options: size=COLSxROWS|fit (default: cells as large as the frame
+// budget needs), cells=shade|half, colors=16|truecolor, paint=webgl2|2d (the
+// painter, whatever the browser has), threads=N (1 to 4; 1 loads the
+// single-thread module), maxFps=N (1 to 1000, 0 for none; default 60), and
+// for tests clock=simulated (40 ms of show time a frame) with pauseAt=MS,MS
+// (the show waits at those times until shadeshowResume()).
+import {makePainter} from './paint.js';
+import {GridChooser, gridFor} from './grid.js';
 
-const CELL_WIDTH = 8, CELL_HEIGHT = 16;
 const FADE_SECONDS = 2;  // the picture's fade-out: 200 steps of 10 ms
+const GRID_NOTE_MS = 2500;
+const MAX_THREADS = 4;
 const options = new URLSearchParams(location.search);
 const fixedSize = /^(\d+)x(\d+)$/.exec(options.get('size') || '');
+const fitSize = options.get('size') === 'fit';
 const simulated = options.get('clock') === 'simulated';
 const pauses = (options.get('pauseAt') || '').split(',').filter(Boolean).map(Number).sort((a, b) => a - b);
+const threadsAsked = Number(options.get('threads')) || Math.min(MAX_THREADS, navigator.hardwareConcurrency || 1);
+const threads = Math.max(1, Math.min(MAX_THREADS, Math.floor(threadsAsked)));
+const threaded = threads > 1 && window.crossOriginIsolated === true;
+const maxFps = options.has('maxFps') ? Number(options.get('maxFps')) : 60;
 
-const screen = document.getElementById('screen');
-const painter = screen.getContext('2d');
 const startButton = document.getElementById('start');
 const status = document.getElementById('status');
+const gridNote = document.getElementById('grid');
 
-// What tests read: frames shown, the song buffer, where the show is.
-// workMs: milliseconds spent computing and painting frames.
-const shadeshow = window.shadeshow = {frames: 0, workMs: 0, phase: 0, showTime: 0, paused: null, audio: null, song: null};
-let show = null, audio = null, gain = null, source = null;
+// What tests and the measuring script read: frames shown, where the time
+// went, the song buffer, where the show is, the grid and how it is painted.
+const shadeshow = window.shadeshow = {
+    frames: 0, workMs: 0, paintMs: 0, phaseMs: [0, 0, 0, 0], phase: 0, showTime: 0, paused: null,
+    audio: null, song: null, columns: 0, rows: 0, paint: null, module: null, threads: threaded ? threads : 1,
+    interval: 1000 / 60, read: null,
+};
+let show = null, painter = null, audio = null, gain = null, source = null, chooser = null;
+let shownPictures = 0, lastFrameAt = 0, noteTimer = 0;
 
-function grid()
+function loadScript(url)
+{
+    return new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = url;
+        script.onload = resolve;
+        script.onerror = () => reject(new Error('cannot load ' + url));
+        document.head.append(script);
+    });
+}
+
+// The display's frame interval from animation frame timestamps while the
+// card waits: the median gap, which a stray slow frame cannot move.
+function measureInterval()
+{
+    const gaps = [];
+    let last = 0;
+    const tick = at => {
+        if (last > 0)
+            gaps.push(at - last);
+        last = at;
+        if (shadeshow.frames === 0 && gaps.length < 120)
+            requestAnimationFrame(tick);
+        if (gaps.length >= 10) {
+            const sorted = gaps.slice().sort((a, b) => a - b);
+            shadeshow.interval = sorted[sorted.length >> 1];
+        }
+    };
+    requestAnimationFrame(tick);
+}
+
+function screenGrid()
 {
     if (fixedSize)
         return [Number(fixedSize[1]), Number(fixedSize[2])];
-    const clamp = (value, low, high) => Math.min(high, Math.max(low, value));
-    return [clamp(Math.floor(innerWidth / CELL_WIDTH), 20, 400), clamp(Math.floor(innerHeight / CELL_HEIGHT), 10, 150)];
+    return gridFor(innerWidth, innerHeight, chooser ? chooser.scale : 1);
+}
+
+function noteGrid()
+{
+    if (shadeshow.columns === show._shadeshow_columns() && shadeshow.rows === show._shadeshow_rows())
+        return;
+    shadeshow.columns = show._shadeshow_columns();
+    shadeshow.rows = show._shadeshow_rows();
+    gridNote.textContent = `${shadeshow.columns} × ${shadeshow.rows}`;
+    gridNote.hidden = false;
+    clearTimeout(noteTimer);
+    noteTimer = setTimeout(() => { gridNote.hidden = true; }, GRID_NOTE_MS);
 }
 
 // The song's 16-bit stereo samples as the buffer the audio graph plays.
@@ -63,29 +119,45 @@ function stopSong()
     source = null;
 }
 
-function paint()
-{
-    const width = show._shadeshow_width(), height = show._shadeshow_height();
-    if (width === 0)
-        return;
-    if (screen.width !== width || screen.height !== height) {
-        screen.width = width;
-        screen.height = height;
-    }
-    const pixels = new Uint8ClampedArray(show.HEAPU8.buffer, show._shadeshow_pixels(), width * height * 4);
-    painter.putImageData(new ImageData(pixels, width, height), 0, 0);
-}
-
 function fadeSong()
 {
     gain.gain.setValueAtTime(gain.gain.value, audio.currentTime);
     gain.gain.linearRampToValueAtTime(0, audio.currentTime + FADE_SECONDS);
 }
 
-function frame()
+function paint()
+{
+    const began = performance.now();
+    const pictures = show._shadeshow_pictures();
+    if (pictures !== shownPictures) {
+        shownPictures = pictures;
+        painter.upload();
+        noteGrid();
+    }
+    painter.draw();
+    shadeshow.paintMs += performance.now() - began;
+}
+
+// With a cap, an animation frame that comes early is skipped; a little
+// slack keeps a 60 Hz cap from dropping frames of a 60 Hz display.
+function due(at)
+{
+    if (simulated || !(maxFps > 0))
+        return true;
+    if (lastFrameAt > 0 && at - lastFrameAt < 1000 / maxFps - 2)
+        return false;
+    lastFrameAt = at;
+    return true;
+}
+
+function frame(at)
 {
     if (simulated && pauses.length > 0 && shadeshow.showTime >= pauses[0]) {
         shadeshow.paused = pauses.shift();
+        return;
+    }
+    if (!due(at)) {
+        requestAnimationFrame(frame);
         return;
     }
     const began = performance.now();
@@ -93,7 +165,12 @@ function frame()
     shadeshow.showTime = show._shadeshow_show_time();
     shadeshow.frames += 1;
     paint();
-    shadeshow.workMs += performance.now() - began;
+    const work = performance.now() - began;
+    shadeshow.workMs += work;
+    for (let i = 0; i < 4; ++i)
+        shadeshow.phaseMs[i] = show._shadeshow_phase_ms(i);
+    if (chooser && phase === 1 && chooser.observe(work, began))
+        show._shadeshow_screen(...screenGrid());
     if (phase === 2 && shadeshow.phase !== 2)
         fadeSong();
     shadeshow.phase = phase;
@@ -112,7 +189,8 @@ window.shadeshowResume = () => {
 function end()
 {
     document.getElementById('controls').hidden = true;
-    screen.hidden = true;
+    painter.canvas.hidden = true;
+    gridNote.hidden = true;
     document.getElementById('card').hidden = false;
     document.title = 'shadeshow';
     startButton.textContent = 'Again';
@@ -130,13 +208,16 @@ async function start()
     gain.connect(audio.destination);
     await audio.resume();
     document.getElementById('card').hidden = true;
-    screen.hidden = false;
+    painter.canvas.hidden = false;
     document.getElementById('controls').hidden = false;
-    show._shadeshow_screen(...grid());
-    const [columns, rows] = fixedSize ? grid() : [0, 0];
+    if (!fixedSize && !fitSize)
+        chooser = new GridChooser(shadeshow.interval);
+    show._shadeshow_screen(...screenGrid());
+    const [columns, rows] = fixedSize ? screenGrid() : [0, 0];
     const cells = options.get('cells') === 'half' ? 1 : 0;
     const trueColour = options.get('colors') === '16' ? 0 : 1;
-    show._shadeshow_begin(columns, rows, cells, trueColour, simulated ? 1 : 0);
+    show._shadeshow_begin(columns, rows, cells, trueColour, simulated ? 1 : 0, shadeshow.threads,
+                          painter.packed ? 1 : 0);
     requestAnimationFrame(frame);
 }
 
@@ -146,19 +227,37 @@ function escape()
         show._shadeshow_escape();
 }
 
+function refuse(message)
+{
+    status.textContent = message;
+    startButton.textContent = 'Cannot start';
+}
+
 async function load()
 {
+    if (!(maxFps >= 0 && maxFps <= 1000)) {
+        refuse(`maxFps must be a number from 0 to 1000, not '${options.get('maxFps')}'.`);
+        return;
+    }
     try {
+        shadeshow.module = threaded ? 'shadeshow-threads.js' : 'shadeshow.js';
+        await loadScript(shadeshow.module);
         show = await createShadeshow({startSong, stopSong});
+        painter = makePainter(document.getElementById('screen'), show, options.get('paint'));
+        shadeshow.paint = painter.name;
+        shadeshow.read = () => painter.read();
+        shadeshow.songSamples = () => new Int16Array(show.HEAP16.buffer, show._shadeshow_song(),
+                                                     shadeshow.song.length * 2);
         // Let the card show "Preparing…" before the long synthesis.
         await new Promise(resolve => setTimeout(resolve, 0));
         const sampleCount = show._shadeshow_prepare();
         shadeshow.song = songBuffer(sampleCount);
+        measureInterval();
         startButton.textContent = 'Start';
         startButton.disabled = false;
         startButton.onclick = start;
     } catch (error) {
-        status.textContent = 'The show cannot run in this browser: ' + error;
+        refuse('The show cannot run in this browser: ' + error.message);
         throw error;
     }
 }
@@ -168,8 +267,10 @@ addEventListener('keydown', event => {
         escape();
 });
 addEventListener('resize', () => {
-    if (show && !fixedSize)
-        show._shadeshow_screen(...grid());
+    if (show && shadeshow.phase === 1 && !fixedSize)
+        show._shadeshow_screen(...screenGrid());
+    if (painter && shadeshow.frames > 0)
+        painter.draw();
 });
 document.getElementById('stop').onclick = escape;
 document.getElementById('fullscreen').onclick = () => {

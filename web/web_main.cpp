@@ -1,6 +1,9 @@
 // shadeshow in a web page: the embedded content prepared once, then one call
 // per animation frame runs the pass or the fade-out pictures that are due and
-// paints the cells for the page's canvas.
+// hands the page the last picture: as packed cells for its GPU painter, or as
+// pixels for its canvas 2D one.
+#include <emscripten.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +20,20 @@ namespace {
 
 enum class Phase : int { Ready = 0, Flight = 1, Fade = 2, Over = 3 };
 
+// Milliseconds spent in each phase of the passes, summed for the page's figures.
+struct PhaseClock : PassObserver {
+    double since = 0;
+    double spent[int(PassPhase::Count)] = {};
+
+    void start() { since = emscripten_get_now(); }
+    void phaseDone(PassPhase phase) override
+    {
+        const double now = emscripten_get_now();
+        spent[int(phase)] += now - since;
+        since = now;
+    }
+};
+
 struct WebShow {
     Song song;
     WebConsole console;
@@ -24,33 +41,46 @@ struct WebShow {
     WebAudioOutput audio;
     ShowState state;
     PictureRequest picture;
+    uint32_t threads = 1;
+    bool packed = false;  // the page paints packed cells rather than pixels
+    PhaseClock clock;
     Phase phase = Phase::Ready;
     uint32_t fadeStart = 0;  // tick of the first fade-out picture
     uint32_t pictureMs = 0;  // show time of the last picture
-    std::vector<uint8_t> rgba;
-    int width = 0, height = 0;  // pixels in rgba
+    uint32_t pictures = 0;   // pictures handed to the page so far
+    std::vector<uint8_t> rgba;    // pixels, for the 2D painter
+    std::vector<uint8_t> texels;  // packed cells, for the GPU painter
+    int columns = 0, rows = 0;    // of the last picture
 };
 
 // The page has one show; its tables are the program's single instances anyway.
 WebShow* show = nullptr;
+uint8_t glyphAtlas[GLYPH_ATLAS_BYTES];
 
 ShowContext context()
 {
-    return ShowContext{getScene(), show->song, textDisplay(), show->console, show->platform, show->audio,
-                       show->picture};
+    ShowContext c{getScene(), show->song, textDisplay(), show->console, show->platform, show->audio, show->picture};
+    c.threads = show->threads;
+    return c;
 }
 
-void paint()
+void handOver()
 {
     WebConsole& console = show->console;
     if (!console.fresh)
         return;
-    if (!console.colourCells.empty())
+    const bool colour = !console.colourCells.empty();
+    if (show->packed && colour)
+        packColourCells(show->texels, console.colourCells.data(), console.columns, console.rows);
+    else if (show->packed)
+        packCells(show->texels, console.cells.data(), console.columns, console.rows, console.colourMode);
+    else if (colour)
         paintColourCells(show->rgba, console.colourCells.data(), console.columns, console.rows);
     else
         paintCells(show->rgba, console.cells.data(), console.columns, console.rows, console.colourMode);
-    show->width = console.columns * CELL_PIXEL_WIDTH;
-    show->height = console.rows * CELL_PIXEL_HEIGHT;
+    show->columns = console.columns;
+    show->rows = console.rows;
+    show->pictures += 1;
     console.fresh = false;
 }
 
@@ -66,6 +96,22 @@ void fadeUntilNow(ShowContext& c)
         }
     }
     if (show->state.fadeSteps >= FADE_OUT_STEPS) {
+        endShow(c);
+        show->phase = Phase::Over;
+    }
+}
+
+void fly(ShowContext& c)
+{
+    show->clock.start();
+    if (runPass(c, show->state, &show->clock))
+        return;
+    // Before the first pass there is no picture to fade; a second Escape
+    // skips the fade.
+    if (show->state.frameCounter > 0 && !show->platform.escapePressed()) {
+        show->phase = Phase::Fade;
+        show->fadeStart = show->platform.tickCount();
+    } else {
         endShow(c);
         show->phase = Phase::Over;
     }
@@ -100,7 +146,10 @@ void shadeshow_screen(int columns, int rows)
 // Starts the show: fit (size 0) follows the screen; otherwise a fixed
 // columns x rows picture. cells: 0 shade, 1 half; truecolour: 0 for the
 // xterm 16 colours, 1 for 24-bit ones. simulated: a clock of 40 ms a frame.
-void shadeshow_begin(int fixedColumns, int fixedRows, int cells, int trueColour, int simulated)
+// threads: how many share each frame. packed: 1 when the page paints packed
+// cells with the glyph atlas, 0 when it takes pixels.
+void shadeshow_begin(int fixedColumns, int fixedRows, int cells, int trueColour, int simulated, int threads,
+                     int packed)
 {
     show->picture.size = fixedColumns > 0 ? SizeMode::Fixed : SizeMode::Fit;
     if (fixedColumns > 0) {
@@ -110,35 +159,26 @@ void shadeshow_begin(int fixedColumns, int fixedRows, int cells, int trueColour,
     show->picture.cells = cells ? CellMode::Half : CellMode::Shade;
     show->console.colourMode = trueColour ? ColourMode::TrueColour : ColourMode::Sixteen;
     show->platform.simulated = simulated != 0;
+    show->threads = threads < 1 ? 1u : threads > int(MAX_SHOW_THREADS) ? MAX_SHOW_THREADS : uint32_t(threads);
+    show->packed = packed != 0;
     ShowContext c = context();
     beginShow(c, show->state);
     show->phase = Phase::Flight;
 }
 
 // Runs what is due: one pass of the show, or the fade-out's pictures, and
-// paints the last picture. Returns the phase: 1 flight, 2 fade-out, 3 over.
+// hands over the last picture. Returns the phase: 1 flight, 2 fade-out, 3 over.
 int shadeshow_frame()
 {
     ShowContext c = context();
     show->pictureMs = show->platform.tickCount() - show->state.startTick;
-    if (show->phase == Phase::Flight) {
-        if (!runPass(c, show->state)) {
-            // Before the first pass there is no picture to fade; a second
-            // Escape skips the fade.
-            if (show->state.frameCounter > 0 && !show->platform.escapePressed()) {
-                show->phase = Phase::Fade;
-                show->fadeStart = show->platform.tickCount();
-            } else {
-                endShow(c);
-                show->phase = Phase::Over;
-            }
-        }
-    }
+    if (show->phase == Phase::Flight)
+        fly(c);
     if (show->phase == Phase::Fade)
         fadeUntilNow(c);
     if (show->platform.simulated)
         show->platform.simulatedNow += FIXED_STEP_MS;
-    paint();
+    handOver();
     return int(show->phase);
 }
 
@@ -147,25 +187,56 @@ void shadeshow_escape()
     show->platform.escape = true;
 }
 
+// The last picture: a count that grows with every new one, its grid, and
+// either its packed cells (packed) or its pixels, 8 x 16 a cell.
+uint32_t shadeshow_pictures()
+{
+    return show->pictures;
+}
+
+int shadeshow_columns()
+{
+    return show->columns;
+}
+
+int shadeshow_rows()
+{
+    return show->rows;
+}
+
+const uint8_t* shadeshow_texels()
+{
+    return show->texels.data();
+}
+
 const uint8_t* shadeshow_pixels()
 {
     return show->rgba.data();
 }
 
-int shadeshow_width()
+// The glyphs of the packed cells' atlas, 8 x 16 bytes each, stacked.
+const uint8_t* shadeshow_atlas()
 {
-    return show->width;
+    drawGlyphAtlas(glyphAtlas);
+    return glyphAtlas;
 }
 
-int shadeshow_height()
+int shadeshow_atlas_glyphs()
 {
-    return show->height;
+    return ATLAS_GLYPH_COUNT;
 }
 
 // Milliseconds of show time of the last frame's work.
 uint32_t shadeshow_show_time()
 {
     return show->pictureMs;
+}
+
+// Milliseconds spent so far rendering (0), blurring and glowing (1), in the
+// rest of the post-processing (2) and making cells (3).
+double shadeshow_phase_ms(int phase)
+{
+    return phase >= 0 && phase < int(PassPhase::Count) ? show->clock.spent[phase] : 0.0;
 }
 
 }  // extern "C"

@@ -62,4 +62,52 @@ TEST(CellPicture, PaintingTheSameSizeAgainKeepsTheBuffer)
     expectSamePixels(drawCells(second.data(), 8, 5, ColourMode::Sixteen), rgba);
 }
 
+// What the page's shader does with the atlas and the packed cells: each
+// pixel looks up its cell's two texels and its glyph's mask.
+RgbPicture drawFromAtlas(const std::vector<uint8_t>& texels, int columns, int rows)
+{
+    std::vector<uint8_t> atlas(GLYPH_ATLAS_BYTES);
+    drawGlyphAtlas(atlas.data());
+    RgbPicture picture{uint32_t(columns * CELL_PIXEL_WIDTH), uint32_t(rows * CELL_PIXEL_HEIGHT), {}};
+    for (uint32_t y = 0; y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const size_t cell = (y / CELL_PIXEL_HEIGHT) * size_t(columns) + x / CELL_PIXEL_WIDTH;
+            const uint8_t* fg = &texels[cell * 8];
+            const uint8_t* bg = fg + 4;
+            const size_t maskAt = (size_t(fg[3]) * CELL_PIXEL_HEIGHT + y % CELL_PIXEL_HEIGHT) * CELL_PIXEL_WIDTH +
+                                  x % CELL_PIXEL_WIDTH;
+            const uint8_t* colour = atlas.at(maskAt) == 255 ? fg : bg;
+            picture.rgb.insert(picture.rgb.end(), colour, colour + 3);
+        }
+    return picture;
+}
+
+void expectSamePicture(const RgbPicture& want, const RgbPicture& got)
+{
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    size_t differing = 0;
+    for (size_t i = 0; i < want.rgb.size(); ++i)
+        differing += want.rgb[i] != got.rgb[i];
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST(CellPicture, AtlasAndPackedCellsDrawTheSnapshotsPixels)
+{
+    std::vector<uint8_t> texels;
+    std::vector<ConsoleCell> cells = everyLook(7 * 4);
+    cells[5].character = 'x';  // not a glyph of the show's: drawn as its background, like a space
+    for (const ColourMode mode : {ColourMode::Sixteen, ColourMode::TrueColour}) {
+        SCOPED_TRACE(int(mode));
+        packCells(texels, cells.data(), 7, 4, mode);
+        EXPECT_EQ(texels.size(), cells.size() * 8);
+        expectSamePicture(drawCells(cells.data(), 7, 4, mode), drawFromAtlas(texels, 7, 4));
+    }
+    std::vector<ColourCell> colourCells;
+    for (uint32_t i = 0; i < 6; ++i)
+        colourCells.push_back({i * 0x0A0B0Cu, 0xFFFFFFu - i * 0x0C0B0Au});
+    packColourCells(texels, colourCells.data(), 3, 2);
+    expectSamePicture(drawColourCells(colourCells.data(), 3, 2), drawFromAtlas(texels, 3, 2));
+}
+
 }  // namespace

@@ -1,22 +1,27 @@
 // The web page in headless Chromium, against the native program:
 //   node page_test.mjs SITE_DIR NATIVE_PROGRAM OUTPUT_DIR
-// Serves SITE_DIR with python3's http.server, then
-// - on the simulated clock at 80 x 50: starts the show, checks the running
-//   AudioContext and the song buffer's length, compares the song's samples
-//   with the native --wav and the pictures at two show times with the native
-//   --snapshot cell by cell, and saves screenshots;
-// - on the real clock: reports frames per second at 80 x 50 and filling the
-//   window (a measure, not a check), follows a resize, and ends the show with
-//   Escape and its fade-out;
-// - fails on any console error.
+// Serves SITE_DIR with the project's server (cross-origin isolated), then
+// - on the simulated clock at 80 x 50, for the threaded and the
+//   single-thread module, each painted by WebGL2 and by canvas 2D: compares
+//   the canvas's pixels at two show times with the native --snapshot cell by
+//   cell, the song's samples with the native --wav, and checks the running
+//   AudioContext;
+// - without the isolation headers: the single-thread module loads;
+// - in a phone's viewport with touch: the title card fits, a tap starts the
+//   show and its song, the picture fills the width and refills it in
+//   landscape;
+// - on the real clock: prints frames per second and where a frame's time
+//   goes for the windows the page is judged by (measures, not checks), the
+//   grid the page chose, and checks the frame-rate title, a resize and
+//   Escape with its fade-out;
+// - prints the site's weight, and fails on any console error.
 // The native show computes in round-toward-zero, which WebAssembly cannot:
 // the pictures are allowed a few differing cells, counted and printed.
-import {execFileSync, spawn} from 'node:child_process';
+import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import {describeMeasure, launchBrowser, measureShow, openPage, serveSite, siteWeight} from './page_driver.mjs';
 
 const [siteDir, nativeProgram, outputDir] = process.argv.slice(2);
 if (!outputDir) {
@@ -27,6 +32,7 @@ fs.mkdirSync(outputDir, {recursive: true});
 
 const SHOW_TIMES = [10000, 60000];  // ms; multiples of the 40 ms frame
 const CELL_WIDTH = 8, CELL_HEIGHT = 16;
+const DESIGNED = {width: 640, height: 800};  // 80 x 50 cells of 8 x 16 pixels
 const failures = [];
 function check(condition, message)
 {
@@ -34,6 +40,7 @@ function check(condition, message)
     if (!condition)
         failures.push(message);
 }
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
 // The native program's answers: snapshots in the page's colours, the song.
 const nativeDir = fs.mkdtempSync(path.join(os.tmpdir(), 'shadeshow-native-'));
@@ -66,55 +73,41 @@ function blockHashes(samples)
     return hashes;
 }
 
-async function freePort()
-{
-    return new Promise(resolve => {
-        const server = net.createServer();
-        server.listen(0, '127.0.0.1', () => {
-            const {port} = server.address();
-            server.close(() => resolve(port));
-        });
-    });
-}
+const native = wavSamples(path.join(nativeDir, 'song.wav'));
+const nativeHashes = blockHashes(native);
 
-const port = await freePort();
-const server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', siteDir],
-                     {stdio: 'ignore'});
-const base = `http://127.0.0.1:${port}/`;
-for (let tries = 0; tries < 50; ++tries) {
-    try {
-        await fetch(base);
-        break;
-    } catch {
-        await new Promise(resolve => setTimeout(resolve, 100));
+async function compareSong(page, label)
+{
+    const pageSong = await page.evaluate(BLOCK => {
+        const length = shadeshow.song.length * 2;
+        const samples = new Int16Array(shadeshow.songSamples().slice());
+        const hashes = [];
+        for (let start = 0; start < length; start += BLOCK) {
+            let hash = 0x811c9dc5;
+            const end = Math.min(length, start + BLOCK);
+            for (let i = start; i < end; ++i)
+                hash = Math.imul(hash ^ (samples[i] & 0xffff), 0x01000193) >>> 0;
+            hashes.push(hash);
+        }
+        return {length, hashes};
+    }, BLOCK);
+    check(pageSong.length === native.length,
+          `${label}: song of ${pageSong.length / 2} stereo frames, as the native ${native.length / 2}`);
+    let differingSamples = 0;
+    for (let block = 0; block < nativeHashes.length; ++block) {
+        if (pageSong.hashes[block] === nativeHashes[block])
+            continue;
+        const start = block * BLOCK, end = Math.min(native.length, start + BLOCK);
+        const values = await page.evaluate((start, end) => Array.from(shadeshow.songSamples().slice(start, end)),
+                                           start, end);
+        for (let i = start; i < end; ++i)
+            differingSamples += values[i - start] !== native[i] ? 1 : 0;
     }
+    check(differingSamples === 0, `${label}: the song is the native song, sample for sample ` +
+                                  `(${differingSamples} of ${native.length} differ)`);
 }
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'shadeshow-chromium-'));
-const browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    userDataDir: profile,
-    args: ['--no-sandbox', '--headless=new', '--disable-gpu', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
-const consoleErrors = [];
-
-async function openPage(query, viewport)
-{
-    const page = await browser.newPage();
-    await page.setViewport(viewport);
-    page.on('console', message => {
-        if (message.type() === 'error')
-            consoleErrors.push(message.text());
-    });
-    page.on('pageerror', error => consoleErrors.push(error.message));
-    await page.goto(base + query, {waitUntil: 'load'});
-    await page.waitForFunction(() => !document.getElementById('start').disabled, {timeout: 120000});
-    return page;
-}
-
-// Cells of the page's canvas whose 8 x 16 pixels differ from the PNG's.
+// Cells of the page's canvas, as shown, whose 8 x 16 pixels differ from the PNG's.
 async function differingCells(page, png)
 {
     const url = 'data:image/png;base64,' + fs.readFileSync(png).toString('base64');
@@ -122,16 +115,16 @@ async function differingCells(page, png)
         const image = new Image();
         image.src = url;
         await image.decode();
-        const screen = document.getElementById('screen');
-        if (image.width !== screen.width || image.height !== screen.height)
-            return {cells: 0, differing: -1};
+        const shown = shadeshow.read();
+        if (image.width !== shown.width || image.height !== shown.height)
+            return {cells: 0, differing: -1, size: `${shown.width} x ${shown.height}`};
         const scratch = document.createElement('canvas');
         scratch.width = image.width;
         scratch.height = image.height;
         const context = scratch.getContext('2d');
         context.drawImage(image, 0, 0);
         const want = context.getImageData(0, 0, image.width, image.height).data;
-        const got = screen.getContext('2d').getImageData(0, 0, image.width, image.height).data;
+        const got = shown.pixels;
         const columns = image.width / cellWidth, rows = image.height / cellHeight;
         let differing = 0;
         for (let row = 0; row < rows; ++row)
@@ -148,97 +141,137 @@ async function differingCells(page, png)
     }, url, CELL_WIDTH, CELL_HEIGHT);
 }
 
-try {
-    // The designed picture on the simulated clock.
-    const query = 'index.html?size=80x50&clock=simulated&pauseAt=' + SHOW_TIMES.join(',');
-    const page = await openPage(query, {width: 1000, height: 820});
-    await page.screenshot({path: path.join(outputDir, 'page-title-card.png')});
+const consoleErrors = [];
+const site = await serveSite(siteDir);
+const plainSite = await serveSite(siteDir, {plain: true});
+const browser = await launchBrowser();
 
-    const native = wavSamples(path.join(nativeDir, 'song.wav'));
-    const nativeHashes = blockHashes(native);
-    const pageSong = await page.evaluate(BLOCK => {
-        const length = shadeshow.song.length * 2;
-        const samples = new Int16Array(show.HEAP16.buffer, show._shadeshow_song(), length);
-        const hashes = [];
-        for (let start = 0; start < length; start += BLOCK) {
-            let hash = 0x811c9dc5;
-            const end = Math.min(length, start + BLOCK);
-            for (let i = start; i < end; ++i)
-                hash = Math.imul(hash ^ (samples[i] & 0xffff), 0x01000193) >>> 0;
-            hashes.push(hash);
-        }
-        return {length, hashes};
-    }, BLOCK);
-    check(pageSong.length === native.length, `song of ${pageSong.length / 2} stereo frames, as the native ${native.length / 2}`);
-    let differingSamples = 0;
-    for (let block = 0; block < nativeHashes.length; ++block) {
-        if (pageSong.hashes[block] === nativeHashes[block])
-            continue;
-        const start = block * BLOCK, end = Math.min(native.length, start + BLOCK);
-        const values = await page.evaluate((start, end) =>
-            Array.from(new Int16Array(show.HEAP16.buffer, show._shadeshow_song(), shadeshow.song.length * 2)
-                .subarray(start, end)), start, end);
-        for (let i = start; i < end; ++i)
-            differingSamples += values[i - start] !== native[i] ? 1 : 0;
-    }
-    console.log(`song samples differing from the native build's: ${differingSamples} of ${native.length}`);
-    check(differingSamples <= native.length / 1000, 'the song is the native song (at most 0.1 % of samples apart)');
-
+// The designed picture on the simulated clock, in one module and painter.
+async function designedPictures(threads, paint)
+{
+    const label = `${threads > 1 ? 'threaded' : 'single-thread'} module, ${paint}`;
+    const query = `index.html?size=80x50&clock=simulated&threads=${threads}&paint=${paint}&pauseAt=` +
+                  SHOW_TIMES.join(',');
+    const page = await openPage(browser, site.base + query, DESIGNED, consoleErrors);
+    const loaded = await page.evaluate(() => ({module: shadeshow.module, paint: shadeshow.paint,
+                                               threads: shadeshow.threads}));
+    check(loaded.module === (threads > 1 ? 'shadeshow-threads.js' : 'shadeshow.js') && loaded.paint === paint &&
+          loaded.threads === threads, `${label}: loaded ${loaded.module}, ${loaded.threads} threads, ${loaded.paint}`);
+    if (paint === '2d')
+        await compareSong(page, label);
     await page.click('#start');
     for (const [index, ms] of SHOW_TIMES.entries()) {
         await page.waitForFunction(ms => shadeshow.paused === ms, {timeout: 300000, polling: 50}, ms);
         if (index === 0) {
             const audio = await page.evaluate(() => ({state: shadeshow.audio.state, length: shadeshow.song.length}));
-            check(audio.state === 'running', `AudioContext ${audio.state}`);
-            check(audio.length === native.length / 2, `song buffer of ${audio.length} frames`);
+            check(audio.state === 'running' && audio.length === native.length / 2,
+                  `${label}: AudioContext ${audio.state}, song buffer of ${audio.length} frames`);
         }
-        const shot = path.join(outputDir, `page-${ms / 1000}s.png`);
+        const shot = path.join(outputDir, `page-${threads > 1 ? 'threads' : 'single'}-${paint}-${ms / 1000}s.png`);
         await page.screenshot({path: shot});
         const result = await differingCells(page, path.join(nativeDir, `snapshot-${ms / 1000}.png`));
-        console.log(`at ${ms / 1000} s: ${result.differing} of ${result.cells} cells differ from the native snapshot (${shot})`);
+        console.log(`${label} at ${ms / 1000} s: ${result.differing} of ${result.cells} cells differ from the ` +
+                    `native snapshot ${result.size ? '(canvas ' + result.size + ')' : ''}`);
         check(result.differing >= 0 && result.differing <= result.cells / 10,
-              `at ${ms / 1000} s most cells are the native snapshot's`);
+              `${label} at ${ms / 1000} s: most cells are the native snapshot's`);
         await page.evaluate(() => shadeshowResume());
     }
     await page.close();
+}
 
-    // The real clock: frames per second, designed size and window-filling.
-    for (const query of ['index.html?size=80x50', 'index.html']) {
-        const live = await openPage(query, {width: 1280, height: 800});
-        await live.click('#start');
-        await new Promise(resolve => setTimeout(resolve, 1000));
-        const before = await live.evaluate(() => ({frames: shadeshow.frames, work: shadeshow.workMs, at: performance.now()}));
-        await new Promise(resolve => setTimeout(resolve, 4000));
-        const after = await live.evaluate(() => ({frames: shadeshow.frames, work: shadeshow.workMs, at: performance.now(),
-                                                  title: document.title, width: document.getElementById('screen').width}));
-        const rate = (after.frames - before.frames) * 1000 / (after.at - before.at);
-        const work = (after.work - before.work) / (after.frames - before.frames);
-        console.log(`${query}: ${rate.toFixed(1)} frames per second, ${work.toFixed(2)} ms of work a frame, ` +
-                    `canvas ${after.width} px wide, title "${after.title}"`);
-        check(after.title.startsWith('Framerate:'), 'the frame-rate title is the page title');
-        if (!query.includes('80x50')) {
-            check(after.width === 1280, 'the picture fills the window (160 columns of 8 pixels)');
-            await live.setViewport({width: 800, height: 480});
-            await new Promise(resolve => setTimeout(resolve, 500));
-            const resized = await live.evaluate(() => document.getElementById('screen').width);
-            check(resized === 800, `after a resize the picture follows the window (${resized} px)`);
-            await live.screenshot({path: path.join(outputDir, 'page-live-fit.png')});
-        }
-        await live.keyboard.press('Escape');
-        await live.waitForFunction(() => shadeshow.phase === 2, {timeout: 5000});
-        await live.waitForFunction(() => shadeshow.phase === 3, {timeout: 10000});
-        const card = await live.evaluate(() => !document.getElementById('card').hidden);
-        check(card, 'Escape ends the show with the fade-out and the card returns');
-        await live.close();
+// A phone held upright, then turned: the card, a tap, the picture filling the screen.
+async function phone()
+{
+    const upright = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
+    const page = await openPage(browser, site.base + 'index.html', upright, consoleErrors);
+    await page.screenshot({path: path.join(outputDir, 'page-phone-card.png')});
+    const card = await page.evaluate(() => {
+        const card = document.getElementById('card');
+        const title = card.querySelector('h1').getBoundingClientRect();
+        const start = document.getElementById('start').getBoundingClientRect();
+        return {fits: card.scrollHeight <= innerHeight && title.left >= 0 && title.right <= innerWidth &&
+                      start.bottom <= innerHeight};
+    });
+    check(card.fits, 'phone: the title card fits the screen');
+    await page.tap('#start');
+    await page.waitForFunction(() => shadeshow.frames > 10 && shadeshow.columns > 0, {timeout: 30000});
+    await sleep(1500);
+    const portrait = await page.evaluate(() => {
+        const screen = document.getElementById('screen').getBoundingClientRect();
+        return {audio: shadeshow.audio.state, width: screen.width, height: screen.height, columns: shadeshow.columns,
+                rows: shadeshow.rows, scrolls: document.scrollingElement.scrollWidth > innerWidth ||
+                                                document.scrollingElement.scrollHeight > innerHeight};
+    });
+    await page.screenshot({path: path.join(outputDir, 'page-phone-portrait.png')});
+    check(portrait.audio === 'running', `phone: the song plays after the tap (${portrait.audio})`);
+    check(portrait.width === 390 && !portrait.scrolls && portrait.columns * 8 / (portrait.rows * 16) < 1,
+          `phone: the picture fills the width without scrolling (${portrait.columns} x ${portrait.rows} cells)`);
+    await page.setViewport({...upright, width: 844, height: 390});
+    await page.waitForFunction(() => shadeshow.columns * 8 > shadeshow.rows * 16, {timeout: 10000}).catch(() => {});
+    await sleep(500);
+    const landscape = await page.evaluate(() => ({columns: shadeshow.columns, rows: shadeshow.rows,
+                                                  width: document.getElementById('screen').getBoundingClientRect().width}));
+    await page.screenshot({path: path.join(outputDir, 'page-phone-landscape.png')});
+    check(landscape.width === 844 && landscape.columns * 8 > landscape.rows * 16,
+          `phone: turned to landscape, the picture refills the screen (${landscape.columns} x ${landscape.rows} cells)`);
+    await page.close();
+}
+
+// The real clock: the page's figures, and a resize and Escape on the way.
+async function liveShow(window, query, {resize = false} = {})
+{
+    const [width, height] = window.split('x').map(Number);
+    const page = await openPage(browser, site.base + 'index.html?' + query, {width, height}, consoleErrors);
+    const measured = await measureShow(page);
+    console.log(describeMeasure(`${window}${query ? '?' + query : ''}`, measured));
+    const title = await page.evaluate(() => document.title);
+    check(title.startsWith('Framerate:'), `${window} ${query}: the frame-rate title is the page title`);
+    if (resize) {
+        await page.screenshot({path: path.join(outputDir, `page-live-${window}.png`)});
+        const before = await page.evaluate(() => [shadeshow.columns, shadeshow.rows]);
+        await page.setViewport({width: Math.round(width / 2), height: Math.round(height / 2)});
+        await page.waitForFunction(columns => shadeshow.columns < columns, {timeout: 10000}, before[0]).catch(() => {});
+        const after = await page.evaluate(() => [shadeshow.columns, shadeshow.rows]);
+        check(after[0] < before[0] && after[1] < before[1],
+              `after a resize the grid follows the window (${before.join(' x ')} to ${after.join(' x ')})`);
     }
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => shadeshow.phase === 2, {timeout: 10000});
+    await page.waitForFunction(() => shadeshow.phase === 3, {timeout: 20000});
+    const card = await page.evaluate(() => !document.getElementById('card').hidden);
+    check(card, `${window} ${query}: Escape ends the show with the fade-out and the card returns`);
+    await page.close();
+}
+
+try {
+    const weight = siteWeight(siteDir);
+    console.log(`site weight: ${(weight.bytes / 1000).toFixed(1)} KB, ${(weight.gzipped / 1000).toFixed(1)} KB ` +
+                'gzipped (both modules)');
+    for (const threads of [2, 1])
+        for (const paint of ['webgl2', '2d'])
+            await designedPictures(threads, paint);
+
+    const plain = await openPage(browser, plainSite.base + 'index.html', {width: 800, height: 600}, consoleErrors);
+    const fallback = await plain.evaluate(() => ({isolated: crossOriginIsolated, module: shadeshow.module}));
+    check(!fallback.isolated && fallback.module === 'shadeshow.js',
+          `without the isolation headers the single-thread module loads (${fallback.module})`);
+    await plain.close();
+
+    await phone();
+
+    await liveShow('1920x1080', '', {resize: true});
+    for (const window of ['2560x1440'])
+        await liveShow(window, '');
+    for (const query of ['size=240x67', 'size=240x67&cells=half', 'threads=1', 'paint=webgl2'])
+        await liveShow('1920x1080', query);
     check(consoleErrors.length === 0, 'no console errors' + (consoleErrors.length ? ': ' + consoleErrors.join(' | ') : ''));
 } catch (error) {
     failures.push(String(error));
     console.log('FAIL ' + error);
 } finally {
     await browser.close();
-    server.kill();
-    fs.rmSync(profile, {recursive: true, force: true});
+    site.stop();
+    plainSite.stop();
     fs.rmSync(nativeDir, {recursive: true, force: true});
 }
 if (failures.length > 0) {

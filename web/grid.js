@@ -1,0 +1,86 @@
+// How many cells the page asks for. Filling the window with 8 x 16 pixel
+// cells costs more than a slow machine can render in a display frame, so by
+// default the page grows the cells (fewer columns and rows, the same
+// proportions) until a frame's work fits the display's frame interval, and
+// shrinks them again when there is room.
+//
+// It settles rather than oscillates: it grows at once, as far as the
+// measured cost says, but shrinks one step at a time, only when the step's
+// predicted cost leaves a wide margin, and never back to a size that ran late
+// in the last while (a while that doubles each time that size runs late again).
+
+import {CELL_WIDTH, CELL_HEIGHT} from './paint.js';
+
+export const MIN_COLUMNS = 20, MAX_COLUMNS = 400, MIN_ROWS = 10, MAX_ROWS = 150;
+const STEP = 1.1;           // cell size from one level to the next
+const LEVELS = 30;          // up to 1.1^29, about 16 times the 8 x 16 cell
+const WINDOW = 20;          // frames a decision looks at
+const LATE = 0.8;           // of the interval: more work than this is running late
+const ROOM = 0.55;          // of the interval: a smaller cell's predicted work must stay under this
+const AIM = 0.65;           // of the interval: where a grow aims
+const REST_MS = 8000;       // a size that ran late is not tried again before this, at first
+
+// The grid of cells of the given scale (1: 8 x 16 pixels) in a window of
+// width x height CSS pixels.
+export function gridFor(width, height, scale)
+{
+    const clamp = (value, low, high) => Math.min(high, Math.max(low, value));
+    return [clamp(Math.floor(width / (CELL_WIDTH * scale)), MIN_COLUMNS, MAX_COLUMNS),
+            clamp(Math.floor(height / (CELL_HEIGHT * scale)), MIN_ROWS, MAX_ROWS)];
+}
+
+export class GridChooser {
+    // interval: the display's frame interval in milliseconds, as far as known.
+    constructor(interval)
+    {
+        this.interval = interval;
+        this.level = 0;
+        this.work = [];
+        this.lateUntil = new Array(LEVELS).fill(-Infinity);
+        this.rest = new Array(LEVELS).fill(REST_MS);
+    }
+
+    get scale()
+    {
+        return STEP ** this.level;
+    }
+
+    // A frame's work in milliseconds, done at time now (milliseconds); true
+    // when the level changed and the page should ask for the new grid.
+    observe(workMs, now)
+    {
+        this.work.push(workMs);
+        if (this.work.length < WINDOW)
+            return false;
+        const sorted = this.work.sort((a, b) => a - b);
+        // The upper middle: a frame's typical cost with the odd slow one, not the mean a pause drags up.
+        const typical = sorted[Math.floor(sorted.length * 0.6)];
+        this.work = [];
+        return this.decide(typical, now);
+    }
+
+    decide(typical, now)
+    {
+        const interval = this.interval;
+        if (typical > LATE * interval && this.level < LEVELS - 1) {
+            this.markLate(this.level, now);
+            // Work goes with the number of cells, the square of the scale.
+            const steps = Math.ceil(Math.log(Math.sqrt(typical / (AIM * interval))) / Math.log(STEP));
+            this.level = Math.min(LEVELS - 1, this.level + Math.max(1, steps));
+            return true;
+        }
+        const smaller = this.level - 1;
+        if (smaller >= 0 && typical * STEP * STEP < ROOM * interval && now >= this.lateUntil[smaller]) {
+            this.level = smaller;
+            return true;
+        }
+        return false;
+    }
+
+    markLate(level, now)
+    {
+        if (now < this.lateUntil[level] + this.rest[level])
+            this.rest[level] *= 2;
+        this.lateUntil[level] = now + this.rest[level];
+    }
+}
