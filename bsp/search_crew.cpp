@@ -1,12 +1,15 @@
 // The helper threads' loop and the hand-out of chunked jobs.
 #include "bsp/search_crew.h"
 
+#include <chrono>
 #include <system_error>
 
 namespace {
 
-// How often a helper looks for the next job before it sleeps.
-constexpr uint32_t SPIN_CHECKS = 2000;
+// How long a helper looks out for the next job before it sleeps: a while
+// of the clock, not a count of looks, because a look costs a system call
+// on one system and next to nothing on another (a browser's worker).
+constexpr std::chrono::microseconds LOOK_OUT{1000};
 
 void claimChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job, uint32_t worker)
 {
@@ -24,7 +27,8 @@ void helperLoop(SearchCrew& crew, uint32_t worker, std::function<void()> threadS
         // A frame's jobs come a millisecond or two apart: looking out for the
         // next one a little while answers it far sooner than a wake-up does.
         lock.unlock();
-        for (uint32_t spin = 0; spin < SPIN_CHECKS && crew.generation.load(std::memory_order_acquire) == seen; ++spin)
+        const auto until = std::chrono::steady_clock::now() + LOOK_OUT;
+        while (crew.generation.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
         lock.lock();
         crew.wake.wait(lock, [&] { return crew.closing || crew.generation != seen; });

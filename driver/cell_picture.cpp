@@ -1,6 +1,7 @@
 #include "driver/cell_picture.h"
 
 #include <algorithm>
+#include <array>
 
 #include "display/console_colours.h"
 #include "platform/console.h"
@@ -68,16 +69,28 @@ RgbPicture blankPicture(int columns, int rows)
     return picture;
 }
 
+// The atlas, drawn once: a table lookup a pixel rather than a glyph's rule.
+const uint8_t* glyphMasks()
+{
+    static const std::array<uint8_t, GLYPH_ATLAS_BYTES> masks = [] {
+        std::array<uint8_t, GLYPH_ATLAS_BYTES> drawn{};
+        drawGlyphAtlas(drawn.data());
+        return drawn;
+    }();
+    return masks.data();
+}
+
 // One cell into pixels of `channels` bytes (RGB, or RGBA whose alpha the
 // caller has set), `width` pixels a row.
 void drawCellInto(uint8_t* pixels, size_t width, int channels, int column, int row, uint8_t character,
                   const uint8_t fg[3], const uint8_t bg[3])
 {
+    const uint8_t* mask = glyphMasks() + size_t(atlasPlace(character)) * CELL_PIXEL_WIDTH * CELL_PIXEL_HEIGHT;
     for (int y = 0; y < CELL_PIXEL_HEIGHT; ++y) {
         uint8_t* out = &pixels[((size_t(row) * CELL_PIXEL_HEIGHT + y) * width + size_t(column) * CELL_PIXEL_WIDTH) *
                                size_t(channels)];
         for (int x = 0; x < CELL_PIXEL_WIDTH; ++x, out += channels)
-            std::copy_n(foregroundAt(character, x, y) ? fg : bg, 3, out);
+            std::copy_n(*mask++ ? fg : bg, 3, out);
     }
 }
 

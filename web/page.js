@@ -227,6 +227,14 @@ function escape()
         show._shadeshow_escape();
 }
 
+async function fetchContent()
+{
+    const response = await fetch('content.bin');
+    if (!response.ok)
+        throw new Error(`content.bin: ${response.status} ${response.statusText}`);
+    return new Uint8Array(await response.arrayBuffer());
+}
+
 function refuse(message)
 {
     status.textContent = message;
@@ -241,7 +249,7 @@ async function load()
     }
     try {
         shadeshow.module = threaded ? 'shadeshow-threads.js' : 'shadeshow.js';
-        await loadScript(shadeshow.module);
+        const [content] = await Promise.all([fetchContent(), loadScript(shadeshow.module)]);
         show = await createShadeshow({startSong, stopSong});
         painter = makePainter(document.getElementById('screen'), show, options.get('paint'));
         shadeshow.paint = painter.name;
@@ -250,7 +258,13 @@ async function load()
                                                      shadeshow.song.length * 2);
         // Let the card show "Preparing…" before the long synthesis.
         await new Promise(resolve => setTimeout(resolve, 0));
-        const sampleCount = show._shadeshow_prepare();
+        const blob = show._malloc(content.length);
+        show.HEAPU8.set(content, blob);
+        const sampleCount = show._shadeshow_prepare(blob, content.length);
+        if (sampleCount === 0) {
+            refuse('The show\'s content is broken: ' + show.UTF8ToString(show._shadeshow_error()));
+            return;
+        }
         shadeshow.song = songBuffer(sampleCount);
         measureInterval();
         startButton.textContent = 'Start';

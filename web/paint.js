@@ -187,7 +187,14 @@ class CanvasPainter {
             this.canvas.height = height;
         }
         const pixels = new Uint8ClampedArray(show.HEAPU8.buffer, show._shadeshow_pixels(), width * height * 4);
-        this.image = new ImageData(pixels.buffer instanceof ArrayBuffer ? pixels : pixels.slice(), width, height);
+        if (pixels.buffer instanceof ArrayBuffer) {
+            this.image = new ImageData(pixels, width, height);
+            return;
+        }
+        // A shared memory cannot back an ImageData: one copy into an image kept from frame to frame.
+        if (!this.image || this.image.width !== width || this.image.height !== height)
+            this.image = new ImageData(width, height);
+        this.image.data.set(pixels);
     }
 
     draw()

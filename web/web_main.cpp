@@ -5,9 +5,10 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "assets/content_blob.h"
+#include "content/content_reader.h"
 #include "content/scene.h"
 #include "display/text_display_instance.h"
 #include "driver/cell_picture.h"
@@ -56,6 +57,7 @@ struct WebShow {
 // The page has one show; its tables are the program's single instances anyway.
 WebShow* show = nullptr;
 uint8_t glyphAtlas[GLYPH_ATLAS_BYTES];
+std::string loadError;
 
 ShowContext context()
 {
@@ -121,15 +123,27 @@ void fly(ShowContext& c)
 
 extern "C" {
 
-// Builds the tables, loads the embedded content, synthesises the song and
-// builds the tree. Returns the song's length in stereo sample frames; the
-// samples are at shadeshow_song().
-uint32_t shadeshow_prepare()
+// Builds the tables, loads the content (size bytes at blob, which the page
+// fetched beside the module and which stay where they are), synthesises the
+// song and builds the tree. Returns the song's length in stereo sample
+// frames, its samples at shadeshow_song(); 0 when the content is broken,
+// the loader's message at shadeshow_error().
+uint32_t shadeshow_prepare(const uint8_t* blob, uint32_t size)
 {
     show = new WebShow;
     textDisplay();
-    prepareContent(CONTENT_BLOB, CONTENT_BLOB_SIZE, getScene(), show->song);
+    try {
+        prepareContent(blob, size, getScene(), show->song);
+    } catch (const ContentError& broken) {
+        loadError = broken.what();
+        return 0;
+    }
     return uint32_t(show->song.sampleCount / 2);
+}
+
+const char* shadeshow_error()
+{
+    return loadError.c_str();
 }
 
 const int16_t* shadeshow_song()

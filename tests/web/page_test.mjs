@@ -224,6 +224,8 @@ async function liveShow(window, query, {resize = false} = {})
     const page = await openPage(browser, site.base + 'index.html?' + query, {width, height}, consoleErrors);
     const measured = await measureShow(page);
     console.log(describeMeasure(`${window}${query ? '?' + query : ''}`, measured));
+    // The title gives the rate over the last 64 frames, once there are that many.
+    await page.waitForFunction(() => document.title.startsWith('Framerate:'), {timeout: 30000}).catch(() => {});
     const title = await page.evaluate(() => document.title);
     check(title.startsWith('Framerate:'), `${window} ${query}: the frame-rate title is the page title`);
     if (resize) {
