@@ -16,9 +16,12 @@ const STEP = 1.1;           // cell size from one level to the next
 const LEVELS = 30;          // up to 1.1^29, about 16 times the 8 x 16 cell
 const WINDOW = 20;          // frames a decision looks at
 const LATE = 0.8;           // of the interval: more work than this is running late
-const ROOM = 0.55;          // of the interval: a smaller cell's predicted work must stay under this
+const ROOM = 0.62;          // of the interval: a smaller cell's predicted work must stay under this
 const AIM = 0.65;           // of the interval: where a grow aims
 const REST_MS = 8000;       // a size that ran late is not tried again before this, at first
+// The first seconds run code the browser has not yet optimised, and the
+// pictures' memory is still being found: lateness then says little about later.
+const WARM_UP_MS = 2500;
 
 // The grid of cells of the given scale (1: 8 x 16 pixels) in a window of
 // width x height CSS pixels.
@@ -31,9 +34,10 @@ export function gridFor(width, height, scale)
 
 export class GridChooser {
     // interval: the display's frame interval in milliseconds, as far as known.
-    constructor(interval)
+    constructor(interval, start = 0)
     {
         this.interval = interval;
+        this.start = start;
         this.level = 0;
         this.work = [];
         this.lateUntil = new Array(LEVELS).fill(-Infinity);
@@ -63,18 +67,22 @@ export class GridChooser {
     {
         const interval = this.interval;
         if (typical > LATE * interval && this.level < LEVELS - 1) {
-            this.markLate(this.level, now);
+            if (now - this.start >= WARM_UP_MS)
+                this.markLate(this.level, now);
             // Work goes with the number of cells, the square of the scale.
             const steps = Math.ceil(Math.log(Math.sqrt(typical / (AIM * interval))) / Math.log(STEP));
             this.level = Math.min(LEVELS - 1, this.level + Math.max(1, steps));
             return true;
         }
-        const smaller = this.level - 1;
-        if (smaller >= 0 && typical * STEP * STEP < ROOM * interval && now >= this.lateUntil[smaller]) {
-            this.level = smaller;
-            return true;
+        // Down as many steps as leave room, but not onto a size that is resting.
+        let level = this.level, predicted = typical * STEP * STEP;
+        while (level > 0 && predicted < ROOM * interval && now >= this.lateUntil[level - 1]) {
+            level -= 1;
+            predicted *= STEP * STEP;
         }
-        return false;
+        const changed = level !== this.level;
+        this.level = level;
+        return changed;
     }
 
     markLate(level, now)

@@ -20,7 +20,10 @@ const fixedSize = /^(\d+)x(\d+)$/.exec(options.get('size') || '');
 const fitSize = options.get('size') === 'fit';
 const simulated = options.get('clock') === 'simulated';
 const pauses = (options.get('pauseAt') || '').split(',').filter(Boolean).map(Number).sort((a, b) => a - b);
-const threadsAsked = Number(options.get('threads')) || Math.min(MAX_THREADS, navigator.hardwareConcurrency || 1);
+// One core is left to the browser, which rasterises and composites every
+// frame on threads of its own: on two cores a second show thread only
+// competes with it (measured: a coarser grid at a lower frame rate).
+const threadsAsked = Number(options.get('threads')) || (navigator.hardwareConcurrency || 1) - 1;
 const threads = Math.max(1, Math.min(MAX_THREADS, Math.floor(threadsAsked)));
 const threaded = threads > 1 && window.crossOriginIsolated === true;
 const maxFps = options.has('maxFps') ? Number(options.get('maxFps')) : 60;
@@ -211,7 +214,7 @@ async function start()
     painter.canvas.hidden = false;
     document.getElementById('controls').hidden = false;
     if (!fixedSize && !fitSize)
-        chooser = new GridChooser(shadeshow.interval);
+        chooser = new GridChooser(shadeshow.interval, performance.now());
     show._shadeshow_screen(...screenGrid());
     const [columns, rows] = fixedSize ? screenGrid() : [0, 0];
     const cells = options.get('cells') === 'half' ? 1 : 0;

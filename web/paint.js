@@ -240,5 +240,5 @@ export function makePainter(canvas, show, which)
             canvas = fresh;
         }
     }
-    return new CanvasPainter(canvas, canvas.getContext('2d'), show);
+    return new CanvasPainter(canvas, canvas.getContext('2d', {alpha: false}), show);
 }

@@ -83,7 +83,7 @@ test('the cells shrink again when the work gets lighter, and grow when it gets h
 });
 
 test('a size that ran late rests before it is tried again, longer when it was late again soon', () => {
-    const chooser = new GridChooser(INTERVAL);
+    const chooser = new GridChooser(INTERVAL, -10000);
     const roomy = 0.1 * INTERVAL, late = 0.9 * INTERVAL;
     chooser.decide(late, 0);
     for (let i = 0; i < 40; ++i)
@@ -97,6 +97,14 @@ test('a size that ran late rests before it is tried again, longer when it was la
     assert.equal(chooser.level, 1, 'late again soon: a longer rest');
     chooser.decide(roomy, 26000);
     assert.equal(chooser.level, 0);
+});
+
+test('a slow start (code not yet optimised) leaves no rest: the grid comes back at once', () => {
+    const fast = 6 / (240 * 67);
+    const {changes, level} = run(10, now => (now < 2000 ? 4 * fast : fast));
+    assert.ok(changes.length >= 2, 'grew, then shrank');
+    assert.equal(level, 0);
+    assert.ok(changes.at(-1).at < 3000, `back to 8 x 16 cells by ${changes.at(-1).at} ms`);
 });
 
 test('grids keep the cell shape and the limits', () => {
