@@ -8,6 +8,7 @@ memory between threads.
 """
 import functools
 import http.server
+import os
 import sys
 
 ISOLATION_HEADERS = {
@@ -39,7 +40,14 @@ def main(arguments):
     if not 1 <= len(arguments) <= 2:
         print("usage: serve.py [--plain] SITE_DIR [PORT]", file=sys.stderr)
         return 2
-    port = int(arguments[1]) if len(arguments) == 2 else 8000
+    port = arguments[1] if len(arguments) == 2 else "8000"
+    if not port.isdigit() or not 0 < int(port) < 65536:
+        print(f"serve.py: the port must be a number from 1 to 65535, not '{port}'", file=sys.stderr)
+        return 2
+    if not os.path.isfile(os.path.join(arguments[0], "index.html")):
+        print(f"serve.py: no web page in '{arguments[0]}' (./setup.sh web builds it)", file=sys.stderr)
+        return 1
+    port = int(port)
     handler = functools.partial(type("Handler", (SiteHandler,), {"isolated": not plain}), directory=arguments[0])
     try:
         server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
