@@ -11,6 +11,16 @@ namespace {
 // on one system and next to nothing on another (a browser's worker).
 constexpr std::chrono::microseconds LOOK_OUT{1000};
 
+// Between two looks a thread lets others run; but a browser's worker has no
+// scheduler to yield to, and its yield serves the calls queued for it, which
+// makes a look-out answer ten times later than looking again at once.
+void lookAgain()
+{
+#if !defined(__EMSCRIPTEN__)
+    std::this_thread::yield();
+#endif
+}
+
 void claimChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job, uint32_t worker)
 {
     for (uint32_t chunk = crew.nextChunk.fetch_add(1); chunk < chunkCount; chunk = crew.nextChunk.fetch_add(1))
@@ -29,7 +39,7 @@ void helperLoop(SearchCrew& crew, uint32_t worker, std::function<void()> threadS
         lock.unlock();
         const auto until = std::chrono::steady_clock::now() + LOOK_OUT;
         while (crew.generation.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
+            lookAgain();
         lock.lock();
         crew.wake.wait(lock, [&] { return crew.closing || crew.generation != seen; });
         if (crew.closing)
