@@ -5,10 +5,12 @@
 //
 // Query options: size=COLSxROWS|fit (default: cells as large as the frame
 // budget needs), cells=shade|half, colors=16|truecolor, paint=webgl2|2d (the
-// painter, whatever the browser has), threads=N (1 to 4; 1 loads the
-// single-thread module), maxFps=N (1 to 1000, 0 for none; default 60), and
-// for tests clock=simulated (40 ms of show time a frame) with pauseAt=MS,MS
-// (the show waits at those times until shadeshowResume()).
+// painter, whatever the browser has), content=FILE (a compiled show of this
+// site instead of content.bin; one dropped on the card plays too), threads=N
+// (1 to 4; 1 loads the single-thread module), maxFps=N (1 to 1000, 0 for
+// none; default 60), and for tests clock=simulated (40 ms of show time a
+// frame) with pauseAt=MS,MS (the show waits at those times until
+// shadeshowResume()).
 import {makePainter} from './paint.js';
 import {GridChooser, gridFor} from './grid.js';
 
@@ -230,18 +232,60 @@ function escape()
         show._shadeshow_escape();
 }
 
-async function fetchContent()
+// The content named in the address (a file of this site), or the site's own.
+function contentAddress()
 {
-    const response = await fetch('content.bin');
+    const asked = options.get('content') || 'content.bin';
+    const url = new URL(asked, location.href);
+    if (url.origin !== location.origin)
+        throw new Error(`content must name a file of this site, not '${asked}'`);
+    return url;
+}
+
+async function fetchContent(url)
+{
+    const response = await fetch(url);
     if (!response.ok)
-        throw new Error(`content.bin: ${response.status} ${response.statusText}`);
+        throw new Error(`${url.pathname}: ${response.status} ${response.statusText}`);
     return new Uint8Array(await response.arrayBuffer());
+}
+
+// A module with the content loaded, its song synthesised and its tree
+// built, or the loader's message.
+async function prepare(content)
+{
+    const instance = await createShadeshow({startSong, stopSong});
+    // Let the card show what is going on before the long synthesis.
+    await new Promise(resolve => setTimeout(resolve, 0));
+    const blob = instance._malloc(content.length);
+    instance.HEAPU8.set(content, blob);
+    const sampleCount = instance._shadeshow_prepare(blob, content.length);
+    if (sampleCount === 0)
+        return {error: instance.UTF8ToString(instance._shadeshow_error())};
+    return {instance, sampleCount};
+}
+
+function ready(instance, sampleCount)
+{
+    show = instance;
+    if (!painter) {
+        painter = makePainter(document.getElementById('screen'), show, options.get('paint'));
+        shadeshow.paint = painter.name;
+        shadeshow.read = () => painter.read();
+    }
+    painter.show = show;
+    shadeshow.song = songBuffer(sampleCount);
+    shadeshow.songSamples = () => new Int16Array(show.HEAP16.buffer, show._shadeshow_song(), shadeshow.song.length * 2);
+    startButton.textContent = 'Start';
+    startButton.disabled = false;
+    startButton.onclick = start;
 }
 
 function refuse(message)
 {
     status.textContent = message;
-    startButton.textContent = 'Cannot start';
+    if (!show)
+        startButton.textContent = 'Cannot start';
 }
 
 async function load()
@@ -252,33 +296,48 @@ async function load()
     }
     try {
         shadeshow.module = threaded ? 'shadeshow-threads.js' : 'shadeshow.js';
-        const [content] = await Promise.all([fetchContent(), loadScript(shadeshow.module)]);
-        show = await createShadeshow({startSong, stopSong});
-        painter = makePainter(document.getElementById('screen'), show, options.get('paint'));
-        shadeshow.paint = painter.name;
-        shadeshow.read = () => painter.read();
-        shadeshow.songSamples = () => new Int16Array(show.HEAP16.buffer, show._shadeshow_song(),
-                                                     shadeshow.song.length * 2);
-        // Let the card show "Preparing…" before the long synthesis.
-        await new Promise(resolve => setTimeout(resolve, 0));
-        const blob = show._malloc(content.length);
-        show.HEAPU8.set(content, blob);
-        const sampleCount = show._shadeshow_prepare(blob, content.length);
-        if (sampleCount === 0) {
-            refuse('The show\'s content is broken: ' + show.UTF8ToString(show._shadeshow_error()));
+        const address = contentAddress();
+        const [content] = await Promise.all([fetchContent(address), loadScript(shadeshow.module)]);
+        const made = await prepare(content);
+        measureInterval();
+        if (made.error) {
+            refuse(`The show in ${address.pathname} is broken: ${made.error}`);
             return;
         }
-        shadeshow.song = songBuffer(sampleCount);
-        measureInterval();
-        startButton.textContent = 'Start';
-        startButton.disabled = false;
-        startButton.onclick = start;
+        ready(made.instance, made.sampleCount);
     } catch (error) {
-        refuse('The show cannot run in this browser: ' + error.message);
-        throw error;
+        refuse('The show cannot run here: ' + error.message);
     }
 }
 
+// A compiled show dropped on the title card plays instead, once the loader
+// has checked it; a broken one leaves the one there was.
+async function playDropped(file)
+{
+    if (shadeshow.frames > 0 || typeof createShadeshow === 'undefined')
+        return;
+    const was = {text: startButton.textContent, disabled: startButton.disabled};
+    startButton.disabled = true;
+    startButton.textContent = 'Preparing…';
+    status.textContent = '';
+    const made = await prepare(new Uint8Array(await file.arrayBuffer()));
+    if (made.error) {
+        startButton.textContent = was.text;
+        startButton.disabled = was.disabled;
+        status.textContent = `${file.name} is not a show this page can play: ${made.error}`;
+        return;
+    }
+    ready(made.instance, made.sampleCount);
+    status.textContent = `Playing ${file.name}.`;
+}
+
+addEventListener('dragover', event => event.preventDefault());
+addEventListener('drop', event => {
+    event.preventDefault();
+    const file = event.dataTransfer && event.dataTransfer.files[0];
+    if (file)
+        playDropped(file);
+});
 addEventListener('keydown', event => {
     if (event.key === 'Escape')
         escape();

@@ -7,6 +7,10 @@
 //   cell, the song's samples with the native --wav, and checks the running
 //   AudioContext;
 // - without the isolation headers: the single-thread module loads;
+// - another show: the authoring guide's example dropped on the card plays
+//   (its song is the native program's for that file), a broken file leaves
+//   the show there was with the loader's message, and ?content= names only
+//   files of the site;
 // - in a phone's viewport with touch: the title card fits, a tap starts the
 //   show and its song, the picture fills the width and refills it in
 //   landscape;
@@ -21,6 +25,7 @@ import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import {fileURLToPath} from 'node:url';
 import {describeMeasure, launchBrowser, measureShow, openPage, serveSite, siteWeight} from './page_driver.mjs';
 
 const [siteDir, nativeProgram, outputDir] = process.argv.slice(2);
@@ -179,6 +184,65 @@ async function designedPictures(threads, paint)
     await page.close();
 }
 
+// The authoring guide's example compiled by the native build's compiler.
+function exampleShow()
+{
+    const docs = fs.readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), '../../docs/authoring.md'),
+                                 'utf8');
+    const block = info => new RegExp('```' + info + '\\n([\\s\\S]*?)```').exec(docs)[1];
+    const scene = path.join(nativeDir, 'example.scene'), score = path.join(nativeDir, 'example.score');
+    const blob = path.join(nativeDir, 'example.bin'), wav = path.join(nativeDir, 'example.wav');
+    fs.writeFileSync(scene, block('scene'));
+    fs.writeFileSync(score, block('score'));
+    execFileSync(path.join(path.dirname(nativeProgram), 'tools', 'compile_show'), [scene, score, blob], {stdio: 'ignore'});
+    execFileSync(nativeProgram, ['--content', blob, '--wav', wav], {stdio: 'ignore'});
+    return {bytes: fs.readFileSync(blob), frames: wavSamples(wav).length / 2};
+}
+
+async function drop(page, bytes, name)
+{
+    await page.evaluate((bytes, name) => {
+        const data = new DataTransfer();
+        data.items.add(new File([new Uint8Array(bytes)], name));
+        document.getElementById('card').dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true,
+                                                                              cancelable: true}));
+    }, Array.from(bytes), name);
+    await page.waitForFunction(() => document.getElementById('status').textContent !== '', {timeout: 60000});
+    return page.evaluate(() => ({status: document.getElementById('status').textContent, frames: shadeshow.song.length,
+                                 ready: !document.getElementById('start').disabled}));
+}
+
+// Shows other than the site's own: dropped, or named in the address.
+async function otherShows()
+{
+    const example = exampleShow();
+    const page = await openPage(browser, site.base + 'index.html?size=80x50', DESIGNED, consoleErrors);
+    const broken = await drop(page, fs.readFileSync(path.join(siteDir, 'content.bin')).subarray(0, 1000), 'cut.bin');
+    check(broken.status.startsWith('cut.bin is not a show this page can play: ') && broken.ready &&
+          broken.frames === native.length / 2, `a broken file dropped leaves the show there was: "${broken.status}"`);
+    const dropped = await drop(page, example.bytes, 'example.bin');
+    check(dropped.status === 'Playing example.bin.' && dropped.ready && dropped.frames === example.frames,
+          `the guide's example dropped on the card is prepared (${dropped.frames} frames of song, the native ` +
+          `program's ${example.frames})`);
+    await page.click('#start');
+    await page.waitForFunction(() => shadeshow.frames > 20, {timeout: 30000});
+    await page.screenshot({path: path.join(outputDir, 'page-dropped-example.png')});
+    await page.close();
+
+    const loadErrors = [];
+    for (const [query, want] of [['content=missing.bin', '/missing.bin: 404'],
+                                 ['content=https://example.com/show.bin', 'content must name a file of this site']]) {
+        const named = await browser.newPage();
+        named.on('pageerror', error => loadErrors.push(error.message));
+        await named.goto(site.base + 'index.html?' + query, {waitUntil: 'load'});
+        await named.waitForFunction(() => document.getElementById('status').textContent !== '', {timeout: 60000});
+        const status = await named.evaluate(() => document.getElementById('status').textContent);
+        check(status.includes(want), `?${query}: "${status}"`);
+        await named.close();
+    }
+    check(loadErrors.length === 0, 'a content that cannot be had raises no script error');
+}
+
 // A phone held upright, then turned: the card, a tap, the picture filling the screen.
 async function phone()
 {
@@ -259,6 +323,7 @@ try {
           `without the isolation headers the single-thread module loads (${fallback.module})`);
     await plain.close();
 
+    await otherShows();
     await phone();
 
     await liveShow('1920x1080', '', {resize: true});
