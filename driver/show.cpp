@@ -284,6 +284,7 @@ void beginShow(ShowContext& c, ShowState& s)
     s.nextStepTick = c.platform.tickCount();
     s.exposure = 1.0f;
     s.brightness = 1.0f;
+    startFrameCap(s.frameCap, c.maxFramesPerSecond, s.startTick);
     startPlayback(c.song, c.audio);
 }
 
@@ -300,6 +301,8 @@ void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
     beginShow(c, s);
     if (!c.platform.escapePressed()) {
         while (runPass(c, s, observer)) {
+            if (const uint32_t rest = sleepAfterPass(s.frameCap, c.platform.tickCount()))
+                c.platform.sleep(rest);
         }
     }
     // Before the first pass the output image holds no picture: nothing to fade.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "content/content_reader.h"
@@ -52,6 +53,16 @@ TEST(Program, OptionsAnswerOrRefuseWithoutShowing)
         {{"--bench", "--threads", "12"}, 2, "", "not '12'"},
         {{"--threads"}, 2, "", "--threads needs a value"},
         {{"--wav", "a.wav", "--threads=2"}, 2, "", "--threads is not used with --wav"},
+        {{"--max-fps", "1001"}, 2, "",
+         "--max-fps needs a whole number of frames per second from 1 to 1000, or 0 for no cap, not '1001'"},
+        {{"--max-fps=-5"}, 2, "", "not '-5'"},
+        {{"--max-fps", "29.97"}, 2, "", "not '29.97'"},
+        {{"--max-fps", "60fps"}, 2, "", "not '60fps'"},
+        {{"--max-fps", "00060"}, 2, "", "not '00060'"},
+        {{"--max-fps="}, 2, "", "--max-fps needs a value"},
+        {{"--snapshot", "1", "--out", "/tmp", "--max-fps", "30"}, 2, "",
+         "--max-fps is only used with the show in a terminal"},
+        {{"--bench", "--max-fps=0"}, 2, "", "--max-fps is only used with the show in a terminal"},
     };
     for (const UsageCase& c : cases) {
         const ProgramRun run = runProgram(withArguments(c.arguments));
@@ -139,6 +150,13 @@ TEST(Program, ShowInTerminalPlaysTheWholeSongAndHandsTheTerminalBack)
     const size_t firstTitle = run.output.find("\x1b]2;Testfensterchen");
     EXPECT_NE(firstTitle, std::string::npos);
     EXPECT_NE(run.output.find("\x1b]2;Framerate:", firstTitle), std::string::npos);
+    // The default cap of 60 frames a second: the title's 63 intervals span at
+    // least 62 of the cap's, less a millisecond of rounding at either end, so
+    // 64000 / 1031 ms at most (a pass that starts late is followed by one that
+    // starts on time).
+    for (size_t title = run.output.find("\x1b]2;Framerate:"); title != std::string::npos;
+         title = run.output.find("\x1b]2;Framerate:", title + 1))
+        EXPECT_LE(std::strtod(run.output.c_str() + title + 14, nullptr), 62.1) << run.output.substr(title, 40);
     const size_t leave = run.output.rfind(LEAVE_ALTERNATE_SCREEN);
     ASSERT_NE(leave, std::string::npos);
     EXPECT_GT(leave, enter);
