@@ -10,6 +10,7 @@ const char* const USAGE_TEXT =
     "Usage: shadeshow [OPTION]...\n"
     "A ray-traced show with music for the text terminal. Escape ends it.\n"
     "\n"
+    "Options:\n"
     "  --size=SIZE          auto (default), fit or COLSxROWS (20x10 to 400x150):\n"
     "                       fit fills the terminal and follows its size; COLSxROWS\n"
     "                       renders that many cells, centred in a larger terminal;\n"
