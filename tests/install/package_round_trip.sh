@@ -25,6 +25,9 @@ files=$(dpkg -L shadeshow)
 [ "$(command -v shadeshow)" = /usr/bin/shadeshow ] || fail "shadeshow is not /usr/bin/shadeshow on the PATH"
 [ "$(command -v shadeshow-compile)" = /usr/bin/shadeshow-compile ] || fail "shadeshow-compile is not on the PATH"
 [ "$(shadeshow --version)" = "$("$build/shadeshow" --version)" ] || fail "the installed version differs from the build's"
+# debian/changelog and CMakeLists.txt each give the version.
+[ "$(shadeshow --version)" = "shadeshow $(dpkg-deb -f "$deb" Version)" ] ||
+    fail "the package's version differs from the program's"
 
 shadeshow --snapshot 10 --out "$work/installed" > /dev/null
 "$build/shadeshow" --snapshot 10 --out "$work/built" > /dev/null
