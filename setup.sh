@@ -94,8 +94,8 @@ build_package() {
 }
 if [ "$task" = package ]; then
     deb=$(build_package)
-    echo "The package is $PWD/$deb" >&2
-    echo "Install it with: sudo apt-get install $PWD/$deb" >&2
+    echo "The package is $PWD/$deb"
+    echo "Install it with: sudo apt-get install $PWD/$deb"
     exit 0
 fi
 

@@ -132,12 +132,12 @@ std::vector<uint8_t> withoutLeadingZeros(const std::vector<uint8_t>& bytes)
 TEST(Program, ShowInTerminalPlaysTheWholeSongAndHandsTheTerminalBack)
 {
     // A 4.2 s show and a 1.2 s song: room for the 81 passes before the first
-    // frame rate even in the sanitizer build beside other tests.
+    // frame rate even in the sanitizer build beside other tests, uncapped.
     const std::vector<uint8_t> blob = smallContent(40, 4);
     const std::string content = temporaryPath("small.bin");
     const std::string played = temporaryPath("played.raw");
     writeFile(content, blob);
-    ProgramOptions options = withArguments({"--content", content});
+    ProgramOptions options = withArguments({"--content", content, "--max-fps", "0"});
     options.onTerminal = true;
     options.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played, "SDL_DISKAUDIODELAY=1"};
     const ProgramRun run = runProgram(options);
@@ -150,13 +150,6 @@ TEST(Program, ShowInTerminalPlaysTheWholeSongAndHandsTheTerminalBack)
     const size_t firstTitle = run.output.find("\x1b]2;Testfensterchen");
     EXPECT_NE(firstTitle, std::string::npos);
     EXPECT_NE(run.output.find("\x1b]2;Framerate:", firstTitle), std::string::npos);
-    // The default cap of 60 frames a second: the title's 63 intervals span at
-    // least 62 of the cap's, less a millisecond of rounding at either end, so
-    // 64000 / 1031 ms at most (a pass that starts late is followed by one that
-    // starts on time).
-    for (size_t title = run.output.find("\x1b]2;Framerate:"); title != std::string::npos;
-         title = run.output.find("\x1b]2;Framerate:", title + 1))
-        EXPECT_LE(std::strtod(run.output.c_str() + title + 14, nullptr), 62.1) << run.output.substr(title, 40);
     const size_t leave = run.output.rfind(LEAVE_ALTERNATE_SCREEN);
     ASSERT_NE(leave, std::string::npos);
     EXPECT_GT(leave, enter);
@@ -192,6 +185,51 @@ TEST(Program, EscapeEndsTheShowEarly)
     std::remove(content.c_str());
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(run.output.rfind(LEAVE_ALTERNATE_SCREEN), std::string::npos);
+}
+
+struct FrameRateTitle {
+    double rate = 0;     // frames a second, as the title computes it
+    double seconds = 0;  // into the show
+};
+
+std::vector<FrameRateTitle> frameRateTitles(const std::string& output)
+{
+    const std::string start = "\x1b]2;Framerate:";
+    std::vector<FrameRateTitle> titles;
+    for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1)) {
+        char* end = nullptr;
+        FrameRateTitle title;
+        title.rate = std::strtod(output.c_str() + at + start.size(), &end);
+        title.seconds = std::strtod(end, nullptr);
+        titles.push_back(title);
+    }
+    return titles;
+}
+
+// Only bounds that hold however slow the machine: a cap holds the show back,
+// it cannot speed it up.
+TEST(Program, MaxFpsHoldsTheShowInTheTerminalBack)
+{
+    const std::string content = temporaryPath("long.bin");
+    writeFile(content, smallContent(255, 4));  // a 27 s show
+    ProgramOptions options = withArguments({"--content", content, "--max-fps=30"});
+    options.onTerminal = true;
+    options.environment = {"SDL_AUDIODRIVER=dummy"};
+    options.escapeAfterSeconds = 5.0;
+    options.timeoutSeconds = 30;
+    const ProgramRun run = runProgram(options);
+    std::remove(content.c_str());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+
+    const std::vector<FrameRateTitle> titles = frameRateTitles(run.output);
+    ASSERT_FALSE(titles.empty()) << "fewer than 81 frames in 5 s";
+    // The first title follows pass 80, due 80 / 30 s into the show.
+    EXPECT_GE(titles[0].seconds, 2.66);
+    // 63 passes span at least 62 of the cap's intervals less a millisecond of
+    // rounding at either end (a pass that starts late is followed by one on
+    // time): 64000 / 2065 ms at most.
+    for (const FrameRateTitle& title : titles)
+        EXPECT_LE(title.rate, 31.0) << title.seconds << " s";
 }
 
 TEST(Program, SnapshotsAreTheSameBytesEveryRun)
