@@ -24,7 +24,9 @@ void helperLoop(SearchCrew& crew, uint32_t worker, std::function<void()> threadS
         // A frame's jobs come a millisecond or two apart: looking out for the
         // next one a little while answers it far sooner than a wake-up does.
         lock.unlock();
-        for (uint32_t spin = 0; spin < SPIN_CHECKS && crew.generation.load(std::memory_order_acquire) == seen; ++spin)
+        for (uint32_t spin = 0; spin < SPIN_CHECKS && crew.generation.load(std::memory_order_acquire) == seen &&
+                                !crew.resting.load(std::memory_order_relaxed);
+             ++spin)
             std::this_thread::yield();
         lock.lock();
         crew.wake.wait(lock, [&] { return crew.closing || crew.generation != seen; });
@@ -87,6 +89,7 @@ void announce(SearchCrew& crew, const ChunkJob& job, uint32_t chunkCount, bool p
         crew.perWorker = perWorker;
         crew.partsLeft = perWorker ? uint32_t(crew.helpers.size()) : 0;
         crew.nextChunk.store(0);
+        crew.resting.store(false, std::memory_order_relaxed);
         crew.generation.fetch_add(1, std::memory_order_release);
     }
     crew.wake.notify_all();
@@ -102,6 +105,11 @@ void awaitHelpers(SearchCrew& crew)
 }
 
 }  // namespace
+
+void restCrew(SearchCrew& crew)
+{
+    crew.resting.store(true, std::memory_order_relaxed);
+}
 
 void runChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job)
 {

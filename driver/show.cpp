@@ -301,8 +301,11 @@ void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
     beginShow(c, s);
     if (!c.platform.escapePressed()) {
         while (runPass(c, s, observer)) {
-            if (const uint32_t rest = sleepAfterPass(s.frameCap, c.platform.tickCount()))
+            if (const uint32_t rest = sleepAfterPass(s.frameCap, c.platform.tickCount())) {
+                if (s.crew)
+                    restCrew(*s.crew);
                 c.platform.sleep(rest);
+            }
         }
     }
     // Before the first pass the output image holds no picture: nothing to fade.

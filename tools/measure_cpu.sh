@@ -26,7 +26,7 @@ ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 measure() {
-    local size=$1 cap=$2 socket=shadeshow-cpu-$$
+    local size=$1 cap=$2 socket=shadeshow-cpu-$$-$size-${2// /}
     local tmux=(tmux -L "$socket" -f /dev/null)
     "${tmux[@]}" new-session -d -x "${size%x*}" -y "${size#*x}" \
         "exec env SDL_AUDIODRIVER=dummy $program $cap ${extra[*]}"
