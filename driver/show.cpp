@@ -248,6 +248,18 @@ void fadeOut(ShowContext& c, ShowState& s)
     }
 }
 
+// The rest of the pass's interval under the frame cap. The helpers sleep
+// too, rather than look out for a job that will not come before it ends.
+void sleepOutInterval(ShowContext& c, ShowState& s)
+{
+    const uint32_t rest = sleepAfterPass(s.frameCap, c.platform.tickCount());
+    if (rest == 0)
+        return;
+    if (s.crew)
+        restCrew(*s.crew);
+    c.platform.sleep(rest);
+}
+
 // The size the screen buffer is asked to take: the designed 80 x 50 unless
 // a size was given, or the picture is to fill the screen as it is.
 ScreenSize requestedScreen(ShowContext& c)
@@ -300,13 +312,8 @@ void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
 {
     beginShow(c, s);
     if (!c.platform.escapePressed()) {
-        while (runPass(c, s, observer)) {
-            if (const uint32_t rest = sleepAfterPass(s.frameCap, c.platform.tickCount())) {
-                if (s.crew)
-                    restCrew(*s.crew);
-                c.platform.sleep(rest);
-            }
-        }
+        while (runPass(c, s, observer))
+            sleepOutInterval(c, s);
     }
     // Before the first pass the output image holds no picture: nothing to fade.
     if (s.frameCounter > 0 && !c.platform.escapePressed())

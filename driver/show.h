@@ -84,9 +84,9 @@ void runShow(ShowContext& context, ShowState& state, PassObserver* observer = nu
 
 // The same show in its parts, for platforms whose frames are driven from
 // outside (the browser's animation frames): runShow is beginShow, runPass
-// until it returns false (sleeping out the frame cap's interval after
-// each), then, when a picture was shown and Escape was not
-// pressed, up to FADE_OUT_STEPS fade steps FADE_OUT_STEP_MS apart, and endShow.
+// until it returns false (sleeping out the frame cap's interval after each),
+// then, when a picture was shown and Escape was not pressed, up to
+// FADE_OUT_STEPS fade steps FADE_OUT_STEP_MS apart, and endShow.
 // Console set-up, clock start, playback start.
 void beginShow(ShowContext& context, ShowState& state);
 // One pass of the show loop; false when the show is over.
