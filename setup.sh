@@ -88,8 +88,11 @@ build_package() {
     rm -rf build-deb
     mkdir -p "$source"
     tar --exclude-vcs --exclude='./build*' --exclude=./out --exclude=node_modules -cf - . | tar -xf - -C "$source"
-    (cd "$source" && DEB_BUILD_OPTIONS="nocheck noautodbgsym parallel=$jobs" dpkg-buildpackage -us -uc -b) >&2
-    lintian --fail-on error,warning --display-info "build-deb/shadeshow_${version}_$(dpkg --print-architecture).changes" >&2
+    # Called as $(build_package), where bash drops set -e: each step says so itself.
+    (cd "$source" && DEB_BUILD_OPTIONS="nocheck noautodbgsym parallel=$jobs" dpkg-buildpackage -us -uc -b) >&2 ||
+        return 1
+    lintian --fail-on error,warning --display-info "build-deb/shadeshow_${version}_$(dpkg --print-architecture).changes" >&2 ||
+        return 1
     echo "build-deb/shadeshow_${version}_$(dpkg --print-architecture).deb"
 }
 if [ "$task" = package ]; then
@@ -109,7 +112,8 @@ ctest --test-dir build-test --output-on-failure -j "$jobs"
 # PATH, its pictures the build's to the byte, its manual pages found, the
 # authoring guide's example compiled and shown; then removed, leaving nothing.
 package_start=$SECONDS
-tests/install/package_round_trip.sh "$(build_package)" build-test
+deb=$(build_package)
+tests/install/package_round_trip.sh "$deb" build-test
 echo "Package build, check, install and removal: $((SECONDS - package_start)) s" >&2
 
 # The web page in headless Chromium against the native program: the song and
