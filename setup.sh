@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
 # Installs what a Debian 12 machine is missing, builds, and then either starts
 # the show (./setup.sh show [OPTIONS]), serves the web page
-# (./setup.sh web, at http://127.0.0.1:8000) or runs the whole test suite
-# (./setup.sh test): the plain build, the web page in headless Chromium, the
-# Windows build under Wine, the sanitizer build, the fuzzer and the aarch64
-# build under qemu-user.
+# (./setup.sh web, at http://127.0.0.1:8000), builds the Debian package
+# (./setup.sh package) or runs the whole test suite (./setup.sh test): the
+# plain build, the package installed and removed again, the web page in
+# headless Chromium, the Windows build under Wine, the sanitizer build, the
+# fuzzer and the aarch64 build under qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 task=${1:-}
 shift || true
 case $task in
-show | web | test) ;;
-*) echo "usage: ./setup.sh show [shadeshow options] | ./setup.sh web | ./setup.sh test" >&2; exit 2 ;;
+show | web | package | test) ;;
+*) echo "usage: ./setup.sh show [shadeshow options] | ./setup.sh web | ./setup.sh package | ./setup.sh test" >&2; exit 2 ;;
 esac
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libstb-dev)
-if [ "$task" != show ]; then
+if [ "$task" = web ] || [ "$task" = test ]; then
     packages+=(emscripten)
+fi
+if [ "$task" = package ] || [ "$task" = test ]; then
+    # The manual pages, the package build and its check.
+    packages+=(help2man build-essential debhelper dpkg-dev lintian man-db)
 fi
 if [ "$task" = test ]; then
     # The page's tests: Chromium driven by puppeteer-core from npm.
@@ -76,11 +81,44 @@ if [ "$task" = web ]; then
     exec python3 web/serve.py build-web/site 8000
 fi
 
+# The Debian package, built from a copy of the sources in build-deb/, where
+# the .deb lands (dpkg-buildpackage writes beside the source folder), and
+# checked by lintian, which must find no error and no warning. Prints the
+# .deb's path. Only the two programs are built, on every core; no tests.
+build_package() {
+    local version source
+    version=$(dpkg-parsechangelog -S Version)
+    source=build-deb/shadeshow-$version
+    rm -rf build-deb
+    mkdir -p "$source"
+    tar --exclude-vcs --exclude='./build*' --exclude=./out --exclude=node_modules -cf - . | tar -xf - -C "$source"
+    # Called as $(build_package), where bash drops set -e: each step says so itself.
+    (cd "$source" && DEB_BUILD_OPTIONS="nocheck noautodbgsym parallel=$jobs" dpkg-buildpackage -us -uc -b) >&2 ||
+        return 1
+    lintian --fail-on error,warning --display-info "build-deb/shadeshow_${version}_$(dpkg --print-architecture).changes" >&2 ||
+        return 1
+    echo "build-deb/shadeshow_${version}_$(dpkg --print-architecture).deb"
+}
+if [ "$task" = package ]; then
+    deb=$(build_package)
+    echo "The package is $PWD/$deb"
+    echo "Install it with: sudo apt-get install $PWD/$deb"
+    exit 0
+fi
+
 # The tests: a release build, then the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then a bounded fuzzing run of the content loader.
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
+
+# The package as a user meets it: installed with apt-get, its programs on the
+# PATH, its pictures the build's to the byte, its manual pages found, the
+# authoring guide's example compiled and shown; then removed, leaving nothing.
+package_start=$SECONDS
+deb=$(build_package)
+tests/install/package_round_trip.sh "$deb" build-test
+echo "Package build, check, install and removal: $((SECONDS - package_start)) s" >&2
 
 # The web page in headless Chromium against the native program: the song and
 # the pictures at two show times, audio, resizing, Escape, console errors.

@@ -38,7 +38,8 @@ void helperLoop(SearchCrew& crew, uint32_t worker, std::function<void()> threadS
         // next one a little while answers it far sooner than a wake-up does.
         lock.unlock();
         const auto until = std::chrono::steady_clock::now() + LOOK_OUT;
-        while (crew.generation.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
+        while (crew.generation.load(std::memory_order_acquire) == seen &&
+               !crew.resting.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until)
             lookAgain();
         lock.lock();
         crew.wake.wait(lock, [&] { return crew.closing || crew.generation != seen; });
@@ -101,6 +102,7 @@ void announce(SearchCrew& crew, const ChunkJob& job, uint32_t chunkCount, bool p
         crew.perWorker = perWorker;
         crew.partsLeft = perWorker ? uint32_t(crew.helpers.size()) : 0;
         crew.nextChunk.store(0);
+        crew.resting.store(false, std::memory_order_relaxed);
         crew.generation.fetch_add(1, std::memory_order_release);
     }
     crew.wake.notify_all();
@@ -116,6 +118,11 @@ void awaitHelpers(SearchCrew& crew)
 }
 
 }  // namespace
+
+void restCrew(SearchCrew& crew)
+{
+    crew.resting.store(true, std::memory_order_relaxed);
+}
 
 void runChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job)
 {

@@ -27,6 +27,7 @@ struct SearchCrew {
     uint32_t busy = 0;                 // helpers working on the job in hand
     bool perWorker = false;            // the job in hand is one part per worker, not chunks to claim
     uint32_t partsLeft = 0;            // per-worker job: helpers yet to run their part
+    std::atomic<bool> resting{false};  // no job comes for a while: helpers sleep at once
 
     // Each helper runs threadStart, if given, before its first job: the
     // floating-point mode, for one, is a thread's own.
@@ -35,6 +36,10 @@ struct SearchCrew {
     SearchCrew(const SearchCrew&) = delete;
     SearchCrew& operator=(const SearchCrew&) = delete;
 };
+
+// Tells the helpers that no job comes for a while (the caller is about to
+// sleep): instead of looking out for the next one they sleep until it comes.
+void restCrew(SearchCrew& crew);
 
 // Runs job for every chunk below chunkCount exactly once, on the caller and on
 // whichever helpers wake in time; returns when every chunk is done.

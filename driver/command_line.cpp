@@ -10,6 +10,7 @@ const char* const USAGE_TEXT =
     "Usage: shadeshow [OPTION]...\n"
     "A ray-traced show with music for the text terminal. Escape ends it.\n"
     "\n"
+    "Options:\n"
     "  --size=SIZE          auto (default), fit or COLSxROWS (20x10 to 400x150):\n"
     "                       fit fills the terminal and follows its size; COLSxROWS\n"
     "                       renders that many cells, centred in a larger terminal;\n"
@@ -24,6 +25,9 @@ const char* const USAGE_TEXT =
     "  --content FILE       show the content blob FILE instead of the built-in one\n"
     "  --threads=N          share each frame among N threads, 1 to 4 (default: one\n"
     "                       per core, at most 4); the pictures are the same\n"
+    "  --max-fps=N          draw at most N frames a second in the terminal, 1 to 1000\n"
+    "                       (default 60: a terminal shows no more); 0 draws as many\n"
+    "                       as the machine can\n"
     "  --snapshot S[,S...] --out DIR\n"
     "                       run the show without a terminal at 25 frames per second of\n"
     "                       show time and write DIR/snapshot-S.png (the screen) and\n"
@@ -78,6 +82,23 @@ bool optionValue(std::string_view arg, std::string_view name, int& i, int argc, 
     return false;
 }
 
+// --max-fps: the show in a terminal alone has frames to pace.
+bool parseFrameCap(const std::string& value, CommandLine& result, std::string& error)
+{
+    if (result.mode != RunMode::Show) {
+        error = "--max-fps is only used with the show in a terminal";
+        return false;
+    }
+    if (value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos ||
+        uint32_t(std::atoi(value.c_str())) > MAX_FRAME_CAP) {
+        error = "--max-fps needs a whole number of frames per second from 1 to " + std::to_string(MAX_FRAME_CAP) +
+                ", or 0 for no cap, not '" + value + "'";
+        return false;
+    }
+    result.maxFramesPerSecond = uint32_t(std::atoi(value.c_str()));
+    return true;
+}
+
 }  // namespace
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, std::string& error)
@@ -88,6 +109,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
     std::string cells = "shade";
     std::string framesPerSecond;
     std::string threads;
+    std::string frameCap;
     bool modeSet = false;
     auto setMode = [&](RunMode mode) {
         if (modeSet && result.mode != mode) {
@@ -132,6 +154,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
             {"--record", &result.recordFile, RunMode::Record, true},
             {"--fps", &framesPerSecond, RunMode::Show, false},
             {"--threads", &threads, RunMode::Show, false},
+            {"--max-fps", &frameCap, RunMode::Show, false},
         };
         bool handled = false;
         for (const Valued& option : valued) {
@@ -204,5 +227,5 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
         }
         result.threads = uint32_t(threads[0] - '0');
     }
-    return true;
+    return !frameCap.empty() ? parseFrameCap(frameCap, result, error) : true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/frame_cap.h"
 #include "driver/picture_layout.h"
 
 enum class RunMode { Show, Help, Version, Snapshot, Bench, Wav, Record };
@@ -20,6 +21,9 @@ struct CommandLine {
     std::string recordFile;               // for --record
     uint32_t framesPerSecond = 25;        // of the recording, 1 to 100
     uint32_t threads = 0;                 // that share each frame; 0: one per core
+    // Frames a second the show in a terminal draws at most, 0 to
+    // MAX_FRAME_CAP; 0: no cap.
+    uint32_t maxFramesPerSecond = DEFAULT_FRAME_CAP;
     // The picture: auto size and shade cells unless asked; headless runs
     // (--snapshot, --bench, --record) take a fixed size, 80 x 50 unless asked.
     PictureRequest picture;

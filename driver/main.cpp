@@ -142,6 +142,7 @@ int runTerminalShow(const CommandLine& options, const Blob& blob)
         ShowState state;
         ShowContext context{scene, song, display, *native.console, *native.platform, *native.audio, options.picture};
         context.threads = options.threads;
+        context.maxFramesPerSecond = options.maxFramesPerSecond;
         runShow(context, state);
         native.close();
         cropped = state.cropped;

@@ -248,6 +248,18 @@ void fadeOut(ShowContext& c, ShowState& s)
     }
 }
 
+// The rest of the pass's interval under the frame cap. The helpers sleep
+// too, rather than look out for a job that will not come before it ends.
+void sleepOutInterval(ShowContext& c, ShowState& s)
+{
+    const uint32_t rest = sleepAfterPass(s.frameCap, c.platform.tickCount());
+    if (rest == 0)
+        return;
+    if (s.crew)
+        restCrew(*s.crew);
+    c.platform.sleep(rest);
+}
+
 // The size the screen buffer is asked to take: the designed 80 x 50 unless
 // a size was given, or the picture is to fill the screen as it is.
 ScreenSize requestedScreen(ShowContext& c)
@@ -284,6 +296,7 @@ void beginShow(ShowContext& c, ShowState& s)
     s.nextStepTick = c.platform.tickCount();
     s.exposure = 1.0f;
     s.brightness = 1.0f;
+    startFrameCap(s.frameCap, c.maxFramesPerSecond, s.startTick);
     startPlayback(c.song, c.audio);
 }
 
@@ -299,8 +312,8 @@ void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
 {
     beginShow(c, s);
     if (!c.platform.escapePressed()) {
-        while (runPass(c, s, observer)) {
-        }
+        while (runPass(c, s, observer))
+            sleepOutInterval(c, s);
     }
     // Before the first pass the output image holds no picture: nothing to fade.
     if (s.frameCounter > 0 && !c.platform.escapePressed())

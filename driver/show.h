@@ -9,6 +9,7 @@
 
 #include "display/cell_frame.h"
 #include "driver/camera_matrix.h"
+#include "driver/frame_cap.h"
 #include "driver/picture_layout.h"
 #include "platform/console.h"
 #include "post/depth_of_field.h"
@@ -38,6 +39,9 @@ struct ShowContext {
     AudioOutput& audio;
     PictureRequest picture = {};
     uint32_t threads = 0;  // that share each frame, 1 to MAX_SHOW_THREADS; 0: one per core
+    // Passes a second runShow draws at most, 1 to MAX_FRAME_CAP; 0: as many
+    // as the machine can, as designed.
+    uint32_t maxFramesPerSecond = 0;
 };
 
 // The phases of one pass, for whoever measures them.
@@ -70,6 +74,7 @@ struct ShowState {
     std::vector<ConsoleCell> roomRequest;  // the screen-sized request for more room
     bool cropped = false;    // some frame showed only part of a fixed-size picture
     std::shared_ptr<SearchCrew> crew;  // the helper threads that share the frames' work
+    FrameCap frameCap;                 // runShow's pacing of the passes
 };
 
 // Everything after the geometry is prepared: console set-up, the show loop,
@@ -79,8 +84,9 @@ void runShow(ShowContext& context, ShowState& state, PassObserver* observer = nu
 
 // The same show in its parts, for platforms whose frames are driven from
 // outside (the browser's animation frames): runShow is beginShow, runPass
-// until it returns false, then, when a picture was shown and Escape was not
-// pressed, up to FADE_OUT_STEPS fade steps FADE_OUT_STEP_MS apart, and endShow.
+// until it returns false (sleeping out the frame cap's interval after each),
+// then, when a picture was shown and Escape was not pressed, up to
+// FADE_OUT_STEPS fade steps FADE_OUT_STEP_MS apart, and endShow.
 // Console set-up, clock start, playback start.
 void beginShow(ShowContext& context, ShowState& state);
 // One pass of the show loop; false when the show is over.

@@ -2,6 +2,7 @@
 #include "platform/windows_show_platform.h"
 
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <atomic>
 #include <float.h>
@@ -63,7 +64,11 @@ uint32_t WindowsShowPlatform::tickCount()
 
 void WindowsShowPlatform::sleep(uint32_t milliseconds)
 {
+    // Sleep otherwise ends on the system's 15.6 ms timer tick, too coarse
+    // for the frame cap's intervals of a few milliseconds.
+    timeBeginPeriod(1);
     Sleep(DWORD(milliseconds));
+    timeEndPeriod(1);
 }
 
 bool WindowsShowPlatform::escapePressed()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,21 @@ TEST(SearchCrew, EachWorkersPartRunsOnceAndAlwaysOnTheSameThread)
         EXPECT_EQ(threadOf[0], std::this_thread::get_id());
         for (uint32_t w = 1; w < workers; ++w)
             EXPECT_NE(threadOf[w], threadOf[0]);
+    }
+}
+
+// A rest ends with the next job: each part still runs, on its own thread.
+TEST(SearchCrew, RestingHelpersTakeTheNextJob)
+{
+    SearchCrew crew(2);
+    for (int round = 0; round < 50; ++round) {
+        restCrew(crew);
+        if (round % 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::vector<std::atomic<int>> runs(3);
+        runPerWorker(crew, [&](uint32_t worker, uint32_t) { runs[worker].fetch_add(1); });
+        for (uint32_t w = 0; w < 3; ++w)
+            EXPECT_EQ(runs[w].load(), 1) << "worker " << w << ", round " << round;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "content/content_reader.h"
@@ -52,6 +53,16 @@ TEST(Program, OptionsAnswerOrRefuseWithoutShowing)
         {{"--bench", "--threads", "12"}, 2, "", "not '12'"},
         {{"--threads"}, 2, "", "--threads needs a value"},
         {{"--wav", "a.wav", "--threads=2"}, 2, "", "--threads is not used with --wav"},
+        {{"--max-fps", "1001"}, 2, "",
+         "--max-fps needs a whole number of frames per second from 1 to 1000, or 0 for no cap, not '1001'"},
+        {{"--max-fps=-5"}, 2, "", "not '-5'"},
+        {{"--max-fps", "29.97"}, 2, "", "not '29.97'"},
+        {{"--max-fps", "60fps"}, 2, "", "not '60fps'"},
+        {{"--max-fps", "00060"}, 2, "", "not '00060'"},
+        {{"--max-fps="}, 2, "", "--max-fps needs a value"},
+        {{"--snapshot", "1", "--out", "/tmp", "--max-fps", "30"}, 2, "",
+         "--max-fps is only used with the show in a terminal"},
+        {{"--bench", "--max-fps=0"}, 2, "", "--max-fps is only used with the show in a terminal"},
     };
     for (const UsageCase& c : cases) {
         const ProgramRun run = runProgram(withArguments(c.arguments));
@@ -121,12 +132,12 @@ std::vector<uint8_t> withoutLeadingZeros(const std::vector<uint8_t>& bytes)
 TEST(Program, ShowInTerminalPlaysTheWholeSongAndHandsTheTerminalBack)
 {
     // A 4.2 s show and a 1.2 s song: room for the 81 passes before the first
-    // frame rate even in the sanitizer build beside other tests.
+    // frame rate even in the sanitizer build beside other tests, uncapped.
     const std::vector<uint8_t> blob = smallContent(40, 4);
     const std::string content = temporaryPath("small.bin");
     const std::string played = temporaryPath("played.raw");
     writeFile(content, blob);
-    ProgramOptions options = withArguments({"--content", content});
+    ProgramOptions options = withArguments({"--content", content, "--max-fps", "0"});
     options.onTerminal = true;
     options.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played, "SDL_DISKAUDIODELAY=1"};
     const ProgramRun run = runProgram(options);
@@ -174,6 +185,51 @@ TEST(Program, EscapeEndsTheShowEarly)
     std::remove(content.c_str());
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(run.output.rfind(LEAVE_ALTERNATE_SCREEN), std::string::npos);
+}
+
+struct FrameRateTitle {
+    double rate = 0;     // frames a second, as the title computes it
+    double seconds = 0;  // into the show
+};
+
+std::vector<FrameRateTitle> frameRateTitles(const std::string& output)
+{
+    const std::string start = "\x1b]2;Framerate:";
+    std::vector<FrameRateTitle> titles;
+    for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1)) {
+        char* end = nullptr;
+        FrameRateTitle title;
+        title.rate = std::strtod(output.c_str() + at + start.size(), &end);
+        title.seconds = std::strtod(end, nullptr);
+        titles.push_back(title);
+    }
+    return titles;
+}
+
+// Only bounds that hold however slow the machine: a cap holds the show back,
+// it cannot speed it up.
+TEST(Program, MaxFpsHoldsTheShowInTheTerminalBack)
+{
+    const std::string content = temporaryPath("long.bin");
+    writeFile(content, smallContent(255, 4));  // a 27 s show
+    ProgramOptions options = withArguments({"--content", content, "--max-fps=30"});
+    options.onTerminal = true;
+    options.environment = {"SDL_AUDIODRIVER=dummy"};
+    options.escapeAfterSeconds = 5.0;
+    options.timeoutSeconds = 30;
+    const ProgramRun run = runProgram(options);
+    std::remove(content.c_str());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+
+    const std::vector<FrameRateTitle> titles = frameRateTitles(run.output);
+    ASSERT_FALSE(titles.empty()) << "fewer than 81 frames in 5 s";
+    // The first title follows pass 80, due 80 / 30 s into the show.
+    EXPECT_GE(titles[0].seconds, 2.66);
+    // 63 passes span at least 62 of the cap's intervals less a millisecond of
+    // rounding at either end (a pass that starts late is followed by one on
+    // time): 64000 / 2065 ms at most.
+    for (const FrameRateTitle& title : titles)
+        EXPECT_LE(title.rate, 31.0) << title.seconds << " s";
 }
 
 TEST(Program, SnapshotsAreTheSameBytesEveryRun)

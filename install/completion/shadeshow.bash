@@ -1,0 +1,39 @@
+# bash completion for shadeshow
+
+_shadeshow()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]} option=
+    ((COMP_CWORD > 0)) && option=${COMP_WORDS[COMP_CWORD - 1]}
+    # bash splits --name=value into three words, the '=' one of them.
+    if [[ $cur == = ]]; then
+        cur=
+    elif [[ $option == = ]] && ((COMP_CWORD > 1)); then
+        option=${COMP_WORDS[COMP_CWORD - 2]}
+    fi
+    local values=
+    case $option in
+    --size) values='auto fit 80x50 200x60' ;;
+    --cells) values='shade half' ;;
+    --colors) values='auto 16 truecolor' ;;
+    --threads) values='1 2 3 4' ;;
+    --max-fps) values='0 30 60 120' ;;
+    --fps) values='10 25 50' ;;
+    --snapshot) return ;;
+    --content | --record | --wav)
+        compopt -o filenames
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        return
+        ;;
+    --out)
+        compopt -o filenames
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+        return
+        ;;
+    esac
+    if [[ -z $values ]]; then
+        values='--size --cells --colors --content --threads --max-fps --snapshot --out --bench --record --fps
+            --wav --help --version'
+    fi
+    mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur")
+}
+complete -F _shadeshow shadeshow
