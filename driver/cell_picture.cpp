@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "display/console_colours.h"
+#include "colour/console_colours.h"
 #include "platform/console.h"
 #include "post/image.h"
 
