@@ -20,7 +20,7 @@ public:
     }
 
     void close() override { screen_.restore(); }
-    bool interrupted() override { return platform_.escapePressed(); }
+    bool interrupted() override { return platform_.interrupted(); }
 
 private:
     MemoryTerminalLink link_;
