@@ -78,7 +78,9 @@ ConsoleHandle WindowsConsole::createScreenBuffer()
         if (codePage != 0 && codePage != OEM_UNITED_STATES && SetConsoleOutputCP(OEM_UNITED_STATES))
             originalCodePage_ = codePage;
     }
-    const HANDLE buffer = CreateConsoleScreenBuffer(GENERIC_WRITE, 0, nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    // Read access too: the window's size is read from the buffer every frame.
+    const HANDLE buffer =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, 0, nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (buffer == INVALID_HANDLE_VALUE)
         return nullptr;  // every later call on it fails harmlessly: the show runs unseen
     if (showBuffer_ != INVALID_HANDLE_VALUE)
