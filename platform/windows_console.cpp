@@ -17,8 +17,13 @@ HANDLE handleOf(ConsoleHandle buffer)
 
 // A window never extends past its buffer: it shrinks to fit the new buffer
 // first and grows to it afterwards. True when both are `size` in the end.
+// A window larger than the screen (or, under Wine, the pseudo-terminal)
+// allows is not tried: the console would accept it and show part of it.
 bool resizeBuffer(HANDLE buffer, COORD size)
 {
+    const COORD largest = GetLargestConsoleWindowSize(buffer);
+    if (size.X > largest.X || size.Y > largest.Y)
+        return false;
     const COORD window = consoleWindowSize(buffer);
     const SMALL_RECT inside{0, 0, SHORT(std::min(window.X, size.X) - 1), SHORT(std::min(window.Y, size.Y) - 1)};
     SetConsoleWindowInfo(buffer, TRUE, &inside);
