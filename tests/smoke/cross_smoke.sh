@@ -6,7 +6,7 @@
 # sin and pow have rounded differently; the comparison says how many cells,
 # render pixels and samples differ and by how much. For windows also the
 # --record output in both looks and both colour modes: the escape-sequence
-# encoder is one, so the bytes must be the same.
+# encoder is one, so the bytes must be the same (but for two titles).
 # Usage: cross_smoke.sh windows|aarch64 LINUX_BUILD_DIR OTHER_BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -64,7 +64,15 @@ if [ "$kind" = windows ]; then
         options=(--size 40x20 --fps 2 --cells "$1" --colors "$2")
         "$linux/shadeshow" "${options[@]}" --record "$out/linux/$name" > /dev/null
         "${run[@]}" "$program" "${options[@]}" --record "$out/$kind/$name" > /dev/null
-        if ! cmp -s "$out/linux/$name" "$out/$kind/$name"; then
+        # Two titles come from the C runtime, not the encoder: the temporary
+        # one that finds the window from rand(), which glibc and Microsoft's
+        # runtime make differently, and the frame rate from printf, which in
+        # glibc rounds its last digit in the show's rounding mode (toward zero).
+        for system in linux "$kind"; do
+            sed -E 's/\]2;[ABQRabqr]{80}/]2;TEMPORARY-TITLE/g; s/Framerate:[0-9]+\.[0-9]+/Framerate:RATE/g' \
+                "$out/$system/$name" > "$out/$system/$name.compared"
+        done
+        if ! cmp -s "$out/linux/$name.compared" "$out/$kind/$name.compared"; then
             echo "$kind --record $1 cells, $2 colours: the bytes differ from Linux's ($out/$kind/$name)" >&2
             exit 1
         fi
