@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/windows_vt_link.h"
-
 namespace {
 
 constexpr UINT OEM_UNITED_STATES = 437;
@@ -66,6 +64,14 @@ bool standardOutputIsWindowsConsole()
 {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+COORD consoleWindowSize(HANDLE buffer)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(buffer, &info))
+        return {0, 0};
+    return {SHORT(info.srWindow.Right - info.srWindow.Left + 1), SHORT(info.srWindow.Bottom - info.srWindow.Top + 1)};
 }
 
 WindowsConsole::~WindowsConsole()

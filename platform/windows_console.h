@@ -13,6 +13,9 @@
 // Whether standard output is a console (not a file or a pipe).
 bool standardOutputIsWindowsConsole();
 
+// The size of a screen buffer's window (srWindow), 0 x 0 when it cannot be read.
+COORD consoleWindowSize(HANDLE buffer);
+
 class WindowsConsole final : public Console {
 public:
     // Changes nothing on the console before the first Console call.

@@ -42,14 +42,6 @@ bool consoleAcceptsVt()
     return accepted;
 }
 
-COORD consoleWindowSize(HANDLE buffer)
-{
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!GetConsoleScreenBufferInfo(buffer, &info))
-        return {0, 0};
-    return {SHORT(info.srWindow.Right - info.srWindow.Left + 1), SHORT(info.srWindow.Bottom - info.srWindow.Top + 1)};
-}
-
 WindowsVtLink::~WindowsVtLink()
 {
     close();

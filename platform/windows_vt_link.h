@@ -7,13 +7,11 @@
 #include <windows.h>
 
 #include "platform/terminal_screen.h"
+#include "platform/windows_console.h"
 
 // Whether the console of this process accepts ENABLE_VIRTUAL_TERMINAL_PROCESSING;
 // the mode is put back either way.
 bool consoleAcceptsVt();
-
-// The size of a screen buffer's window (srWindow), 0 x 0 when it cannot be read.
-COORD consoleWindowSize(HANDLE buffer);
 
 class WindowsVtLink final : public TerminalLink {
 public:
