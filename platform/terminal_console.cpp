@@ -2,6 +2,7 @@
 // under the escape-sequence screen.
 #include "platform/terminal_console.h"
 
+#include "platform/terminal_query.h"
 #include "platform/terminal_restore.h"
 
 #include <ctime>

@@ -8,7 +8,7 @@
 #include "platform/console.h"
 #include "platform/terminal_colours.h"
 #include "platform/terminal_frame.h"
-#include "platform/terminal_query.h"
+#include "platform/terminal_answers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +97,7 @@ private:
 // the bytes a recording is made of, and what tests compare.
 struct MemoryTerminalLink final : TerminalLink {
     std::string bytes;  // everything written, the way back included
+    bool controls = true;  // what windowControls() answers
     uint32_t changes = 0;
     bool open = false;
     bool closed = false;
@@ -109,4 +110,5 @@ struct MemoryTerminalLink final : TerminalLink {
     bool takeResize() override { return false; }
     void pause(int) override {}
     void close() override;
+    bool windowControls() const override { return controls; }
 };

@@ -3,6 +3,9 @@
 
 #include "platform/terminal_sequences.h"
 
+#include <iterator>
+#include <string>
+
 namespace {
 
 // Processed output is what VT processing acts on; without the automatic
@@ -13,6 +16,8 @@ constexpr DWORD VT_OUTPUT_MODE =
 // the control handler. VT input would turn Escape into a byte among others.
 constexpr DWORD LINE_AND_VT_INPUT = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
 constexpr DWORD SHOW_INPUT_ADDED = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
+// How long to wait for the console's answers; one that answers does so at once.
+constexpr DWORD ANSWER_WAIT_MS = 300;
 
 HANDLE openConsole(const char* name)
 {
@@ -67,10 +72,40 @@ bool WindowsVtLink::take(bool& retaken)
     input_ = openConsole("CONIN$");
     if (input_ != INVALID_HANDLE_VALUE && GetConsoleMode(input_, &inputMode_)) {
         inputModeSaved_ = true;
-        SetConsoleMode(input_, (inputMode_ & ~LINE_AND_VT_INPUT) | SHOW_INPUT_ADDED);
+        showInputMode_ = (inputMode_ & ~LINE_AND_VT_INPUT) | SHOW_INPUT_ADDED;
+        SetConsoleMode(input_, showInputMode_);
     }
     lastWindow_ = consoleWindowSize(output_);
     return true;
+}
+
+// Keys typed while the answers are awaited are not the show's: a rare
+// Escape then goes unseen.
+TerminalAnswers WindowsVtLink::screenEntered()
+{
+    if (!inputModeSaved_ || !SetConsoleMode(input_, showInputMode_ | ENABLE_VIRTUAL_TERMINAL_INPUT))
+        return {};
+    write(SYNCHRONIZED_OUTPUT_QUESTIONS, sizeof SYNCHRONIZED_OUTPUT_QUESTIONS - 1);
+    std::string bytes, other;
+    TerminalAnswers answers;
+    const DWORD start = GetTickCount();
+    for (DWORD waited = 0; waited < ANSWER_WAIT_MS && !answers.deviceAttributes; waited = GetTickCount() - start) {
+        INPUT_RECORD records[64];
+        DWORD read = 0;
+        if (WaitForSingleObject(input_, ANSWER_WAIT_MS - waited) != WAIT_OBJECT_0 ||
+            !ReadConsoleInputW(input_, records, DWORD(std::size(records)), &read))
+            break;
+        for (DWORD i = 0; i < read; ++i) {
+            const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+            if (records[i].EventType == KEY_EVENT && key.bKeyDown && key.uChar.UnicodeChar > 0 &&
+                key.uChar.UnicodeChar < 0x80)
+                bytes.push_back(char(key.uChar.UnicodeChar));
+        }
+        other.clear();
+        answers = parseTerminalAnswers(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), other);
+    }
+    SetConsoleMode(input_, showInputMode_);
+    return answers;
 }
 
 // One call per frame: the console takes the UTF-8 bytes whole, escape

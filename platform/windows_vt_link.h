@@ -25,8 +25,9 @@ public:
     bool take(bool& retaken) override;
     void noteChange(uint32_t change) override { changes_ |= change; }
     int write(const char* data, size_t length) override;
-    // Nothing is asked: answers would arrive among the key records.
-    TerminalAnswers screenEntered() override { return {}; }
+    // Asks whether the console has synchronized output; the answers come
+    // as key records, with VT input switched on while they are awaited.
+    TerminalAnswers screenEntered() override;
     TerminalGrid grid() override;
     // The window rectangle compared with the one last seen.
     bool takeResize() override;
@@ -41,6 +42,7 @@ private:
     HANDLE input_ = INVALID_HANDLE_VALUE;
     DWORD outputMode_ = 0;
     DWORD inputMode_ = 0;
+    DWORD showInputMode_ = 0;
     bool inputModeSaved_ = false;
     UINT codePage_ = 0;  // 0: unchanged
     bool open_ = false;
