@@ -82,6 +82,8 @@ void PosixTerminalLink::close()
         restoreTerminal();
 }
 
+// The screen only keeps a reference to the link until its first call, so
+// the link may be made after it.
 TerminalConsole::TerminalConsole(ColourMode colourMode, int outputFd, int keyboardFd)
     : TerminalScreen(link_, colourMode), keyboardFd_(isatty(keyboardFd) == 1 ? keyboardFd : -1),
       link_(outputFd, keyboardFd_)
