@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "platform/console_choice.h"
-#include "platform/terminal_colours.h"
 #include "platform/windows_audio.h"
 #include "platform/windows_console.h"
 #include "platform/windows_show_platform.h"
@@ -14,13 +13,13 @@
 
 namespace {
 
-// A look that only escape sequences can give: half cells, or 24-bit colour.
+// A look that only escape sequences can give: half cells in their own
+// colours, or 24-bit colour asked for by name. COLORTERM is left out: Windows
+// consoles do not set it, and a Linux terminal hands it on to programs run
+// under Wine, whose console cannot show escape sequences.
 bool wantsVtLook(const NativeShowRequest& request)
 {
-    const char* colorTerm = std::getenv("COLORTERM");
-    const bool trueColour = request.colours == "truecolor" ||
-                            (request.colours == "auto" && *chooseColourMode("auto", colorTerm) == ColourMode::TrueColour);
-    return request.halfCells || trueColour;
+    return request.halfCells || request.colours == "truecolor";
 }
 
 ConsolePath choosePath(const NativeShowRequest& request, const ConsoleFacts& facts)
