@@ -1,5 +1,5 @@
-// How console attributes become terminal colours: the terminal's own 16
-// colours, or exactly the colours the glyph palette assumed (24-bit).
+// Kept for the web page's back end, which still names the old place; the
+// colour modes live below the platform layer now.
 #pragma once
 
-enum class ColourMode { Sixteen, TrueColour };
+#include "colour/colour_mode.h"

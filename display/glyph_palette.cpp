@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "display/console_colours.h"
+#include "colour/console_colours.h"
 
 namespace {
 

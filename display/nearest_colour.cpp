@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "display/console_colours.h"
+#include "colour/console_colours.h"
 #include "display/glyph_palette.h"
 #include "display/presenter.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "display/console_colours.h"
+#include "colour/console_colours.h"
 #include "platform/console.h"
 #include "post/image.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/colour_mode.h"
+#include "colour/colour_mode.h"
 
 struct ColourCell;
 struct ConsoleCell;

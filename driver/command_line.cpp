@@ -21,7 +21,13 @@ const char* const USAGE_TEXT =
     "                       cell, an upper half block in two exact colours (the\n"
     "                       nearest of the 16 with --colors=16)\n"
     "  --colors=MODE        auto (default), 16 or truecolor; auto picks truecolor when\n"
-    "                       COLORTERM is truecolor or 24bit\n"
+    "                       COLORTERM is truecolor or 24bit (on Windows: in\n"
+    "                       Windows Terminal)\n"
+    "  --console=PATH       on Windows: auto (default), vt or classic; vt draws with\n"
+    "                       escape sequences (half cells, 24-bit colour), classic\n"
+    "                       with the console's own cells and 16 colours, as designed;\n"
+    "                       auto takes vt in Windows Terminal or for a look only vt\n"
+    "                       shows, where the console accepts it\n"
     "  --content FILE       show the content blob FILE instead of the built-in one\n"
     "  --threads=N          share each frame among N threads, 1 to 4 (default: one\n"
     "                       per core, at most 4); the pictures are the same\n"
@@ -145,6 +151,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
         };
         const Valued valued[] = {
             {"--colors", &result.colours, RunMode::Show, false},
+            {"--console", &result.console, RunMode::Show, false},
             {"--size", &size, RunMode::Show, false},
             {"--cells", &cells, RunMode::Show, false},
             {"--content", &result.contentFile, RunMode::Show, false},
@@ -178,6 +185,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
     }
     if (result.colours != "auto" && result.colours != "16" && result.colours != "truecolor") {
         error = "--colors must be auto, 16 or truecolor, not '" + result.colours + "'";
+        return false;
+    }
+    if (result.console != "auto" && result.console != "vt" && result.console != "classic") {
+        error = "--console must be auto, vt or classic, not '" + result.console + "'";
         return false;
     }
     if (!parsePictureSize(size, result.picture, error) || !parseCellMode(cells, result.picture, error))

@@ -14,6 +14,7 @@ enum class RunMode { Show, Help, Version, Snapshot, Bench, Wav, Record };
 struct CommandLine {
     RunMode mode = RunMode::Show;
     std::string colours = "auto";         // auto, 16 or truecolor
+    std::string console = "auto";         // auto, vt or classic: how the show draws on Windows
     std::string contentFile;              // empty: the embedded content
     std::vector<double> snapshotSeconds;  // ascending
     std::string outputDirectory;          // for --snapshot

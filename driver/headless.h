@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "display/colour_mode.h"
+#include "colour/colour_mode.h"
 #include "driver/picture_layout.h"
 
 struct Scene;

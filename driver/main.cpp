@@ -133,12 +133,13 @@ int runTerminalShow(const CommandLine& options, const Blob& blob)
     std::fputs("\n", stdout);
     std::fflush(stdout);
 
-    // GNU screen marks its windows with STY.
-    const ColourMode mode =
-        *chooseColourMode(options.colours, std::getenv("COLORTERM"), std::getenv("STY") != nullptr);
+    NativeShowRequest request;
+    request.colours = options.colours;
+    request.console = options.console;
+    request.halfCells = options.picture.cells == CellMode::Half;
     bool cropped = false;
     {
-        NativeShow native(mode);
+        NativeShow native(request);
         ShowState state;
         ShowContext context{scene, song, display, *native.console, *native.platform, *native.audio, options.picture};
         context.threads = options.threads;

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "display/colour_mode.h"
 #include "platform/console.h"
 #include "platform/show_platform.h"
 
@@ -18,6 +17,13 @@ bool standardOutputIsConsole();
 
 struct NativeShowParts;  // the platform's own console, show platform and audio output
 
+// What the command line asks of the native show.
+struct NativeShowRequest {
+    std::string colours = "auto";  // --colors: auto, 16 or truecolor
+    std::string console = "auto";  // --console: auto, vt or classic (Windows)
+    bool halfCells = false;        // --cells half
+};
+
 // The console, show platform and audio output of this machine, open from
 // construction until close() or destruction. Nothing changes on the screen
 // before the first Console call.
@@ -27,8 +33,9 @@ struct NativeShow {
     AudioOutput* audio = nullptr;
     NativeShowParts* parts = nullptr;
 
-    // colourMode matters only where a terminal draws the attributes.
-    explicit NativeShow(ColourMode colourMode);
+    // Throws std::runtime_error with a one-line message when the console
+    // cannot draw the way the request demands.
+    explicit NativeShow(const NativeShowRequest& request);
     ~NativeShow();
     NativeShow(const NativeShow&) = delete;
     NativeShow& operator=(const NativeShow&) = delete;

@@ -1,6 +1,8 @@
 // The native show on POSIX: the terminal, the POSIX clock and keyboard, SDL's sound.
 #include "platform/native_show.h"
 
+#include <cstdlib>
+
 #include "platform/posix_show_platform.h"
 #include "platform/sdl_audio.h"
 #include "platform/terminal_console.h"
@@ -21,7 +23,18 @@ bool standardOutputIsConsole()
     return standardOutputIsTerminal();
 }
 
-NativeShow::NativeShow(ColourMode colourMode) : parts(new NativeShowParts(colourMode))
+namespace {
+
+// GNU screen marks its windows with STY, and garbles 24-bit colours.
+ColourMode terminalColourMode(const NativeShowRequest& request)
+{
+    return *chooseColourMode(request.colours, std::getenv("COLORTERM"), std::getenv("STY") != nullptr);
+}
+
+}  // namespace
+
+// --console concerns Windows alone.
+NativeShow::NativeShow(const NativeShowRequest& request) : parts(new NativeShowParts(terminalColourMode(request)))
 {
     console = &parts->console;
     platform = &parts->platform;

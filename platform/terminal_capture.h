@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "display/colour_mode.h"
+#include "colour/colour_mode.h"
 #include "platform/console.h"
 
 struct TerminalCapture {

@@ -1,7 +1,7 @@
 // Console attribute nibbles to SGR colour parameters.
 #include "platform/terminal_colours.h"
 
-#include "display/console_colours.h"
+#include "colour/console_colours.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // 24-bit colour that matches the palette the glyph table was built for.
 #pragma once
 
-#include "display/colour_mode.h"
+#include "colour/colour_mode.h"
 
 #include <cstddef>
 #include <cstdint>

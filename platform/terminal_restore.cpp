@@ -51,48 +51,6 @@ std::atomic<bool> suspendRequested{false};
 std::atomic<bool> continued{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-size_t append(char* out, size_t n, size_t capacity, const char* text)
-{
-    const size_t length = std::strlen(text);
-    if (n + length > capacity)
-        return n;
-    std::memcpy(out + n, text, length);
-    return n + length;
-}
-
-// The order matters: leaving the alternate screen restores the cursor and
-// rendition saved on entry, so the final SGR 0 comes after it.
-size_t buildRestoreBytes(char* out, size_t capacity, uint32_t changes)
-{
-    size_t n = 0;
-    if (changes & TERMINAL_TITLE_PUSHED)
-        n = append(out, n, capacity, "\x1b[23;0t");
-    if (changes & TERMINAL_AUTOWRAP_OFF)
-        n = append(out, n, capacity, "\x1b[?7h");
-    if (changes & TERMINAL_ALTERNATE_SCREEN)
-        n = append(out, n, capacity, "\x1b[?1049l");
-    if (changes & TERMINAL_CURSOR_HIDDEN)
-        n = append(out, n, capacity, "\x1b[?25h");
-    return append(out, n, capacity, "\x1b[0m");
-}
-
-// The changes made again after a stop, in the order the console first made
-// them. The title stack is pushed only when the suspension popped it: a
-// SIGCONT without a stop finds the show's title still pushed.
-size_t buildEnterBytes(char* out, size_t capacity, uint32_t changes, bool pushTitle)
-{
-    size_t n = 0;
-    if (changes & TERMINAL_ALTERNATE_SCREEN)
-        n = append(out, n, capacity, "\x1b[?1049h");
-    if (changes & TERMINAL_AUTOWRAP_OFF)
-        n = append(out, n, capacity, "\x1b[?7l");
-    if ((changes & TERMINAL_TITLE_PUSHED) && pushTitle)
-        n = append(out, n, capacity, "\x1b[22;0t");
-    if (changes & TERMINAL_CURSOR_HIDDEN)
-        n = append(out, n, capacity, "\x1b[?25l");
-    return n;
-}
-
 // Returns the number of write calls, or -1 on an error.
 int writeAll(int fd, const char* data, size_t length)
 {

@@ -6,11 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// What a session has changed; restoreTerminal undoes exactly these.
-constexpr uint32_t TERMINAL_ALTERNATE_SCREEN = 1u << 0;
-constexpr uint32_t TERMINAL_CURSOR_HIDDEN = 1u << 1;
-constexpr uint32_t TERMINAL_AUTOWRAP_OFF = 1u << 2;
-constexpr uint32_t TERMINAL_TITLE_PUSHED = 1u << 3;
+#include "platform/terminal_sequences.h"
 
 // Starts the session on these descriptors (keyboardFd may be -1) and
 // installs the handlers for SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT,

@@ -1,6 +1,7 @@
 // Console calls of the Windows back end, in the order the presenter makes them.
 #include "platform/windows_console.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -12,12 +13,65 @@ HANDLE handleOf(ConsoleHandle buffer)
     return static_cast<HANDLE>(buffer);
 }
 
+// A window never extends past its buffer: it shrinks to fit the new buffer
+// first and grows to it afterwards. True when both are `size` in the end.
+// A window larger than the screen (or, under Wine, the pseudo-terminal)
+// allows is not tried: the console would accept it and show part of it.
+bool resizeBuffer(HANDLE buffer, COORD size)
+{
+    const COORD largest = GetLargestConsoleWindowSize(buffer);
+    if (size.X > largest.X || size.Y > largest.Y)
+        return false;
+    const COORD window = consoleWindowSize(buffer);
+    const SMALL_RECT inside{0, 0, SHORT(std::min(window.X, size.X) - 1), SHORT(std::min(window.Y, size.Y) - 1)};
+    SetConsoleWindowInfo(buffer, TRUE, &inside);
+    SetConsoleScreenBufferSize(buffer, size);
+    const SMALL_RECT whole{0, 0, SHORT(size.X - 1), SHORT(size.Y - 1)};
+    SetConsoleWindowInfo(buffer, TRUE, &whole);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    return GetConsoleScreenBufferInfo(buffer, &info) && info.dwSize.X == size.X && info.dwSize.Y == size.Y &&
+           consoleWindowSize(buffer).X == size.X && consoleWindowSize(buffer).Y == size.Y;
+}
+
+// Where a columns x rows picture goes in a window: centred when smaller, its
+// top-left part when larger.
+SMALL_RECT placePicture(COORD window, int columns, int rows)
+{
+    const int shownColumns = std::min<int>(columns, window.X), shownRows = std::min<int>(rows, window.Y);
+    const int left = std::max(0, (window.X - columns) / 2), top = std::max(0, (window.Y - rows) / 2);
+    return {SHORT(left), SHORT(top), SHORT(left + shownColumns - 1), SHORT(top + shownRows - 1)};
+}
+
+bool sameRect(const SMALL_RECT& a, const SMALL_RECT& b)
+{
+    return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+}
+
+void blank(HANDLE buffer)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(buffer, &info))
+        return;
+    const DWORD count = DWORD(info.dwSize.X) * DWORD(info.dwSize.Y);
+    DWORD written = 0;
+    FillConsoleOutputCharacterA(buffer, ' ', count, COORD{0, 0}, &written);
+    FillConsoleOutputAttribute(buffer, 0, count, COORD{0, 0}, &written);
+}
+
 }  // namespace
 
 bool standardOutputIsWindowsConsole()
 {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+COORD consoleWindowSize(HANDLE buffer)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(buffer, &info))
+        return {0, 0};
+    return {SHORT(info.srWindow.Right - info.srWindow.Left + 1), SHORT(info.srWindow.Bottom - info.srWindow.Top + 1)};
 }
 
 WindowsConsole::~WindowsConsole()
@@ -35,7 +89,9 @@ ConsoleHandle WindowsConsole::createScreenBuffer()
         if (codePage != 0 && codePage != OEM_UNITED_STATES && SetConsoleOutputCP(OEM_UNITED_STATES))
             originalCodePage_ = codePage;
     }
-    const HANDLE buffer = CreateConsoleScreenBuffer(GENERIC_WRITE, 0, nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    // Read access too: the window's size is read from the buffer every frame.
+    const HANDLE buffer =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, 0, nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (buffer == INVALID_HANDLE_VALUE)
         return nullptr;  // every later call on it fails harmlessly: the show runs unseen
     if (showBuffer_ != INVALID_HANDLE_VALUE)
@@ -51,7 +107,11 @@ void WindowsConsole::setActiveScreenBuffer(ConsoleHandle buffer)
 
 void WindowsConsole::setScreenBufferSize(ConsoleHandle buffer, int columns, int rows)
 {
-    SetConsoleScreenBufferSize(handleOf(buffer), COORD{SHORT(columns), SHORT(rows)});
+    const HANDLE handle = handleOf(buffer);
+    const COORD window = consoleWindowSize(handle);
+    if (!resizeBuffer(handle, COORD{SHORT(columns), SHORT(rows)}) && window.X > 0 && window.Y > 0)
+        resizeBuffer(handle, window);
+    window_ = consoleWindowSize(handle);
 }
 
 void WindowsConsole::setMode(ConsoleHandle buffer, uint32_t mode)
@@ -79,9 +139,9 @@ void WindowsConsole::showMaximised(WindowHandle window)
     if (window == nullptr)
         return;
     const HWND hwnd = static_cast<HWND>(window);
-    if (window_ == nullptr)
+    if (maximised_ == nullptr)
         windowWasMaximised_ = IsZoomed(hwnd) != 0;
-    window_ = hwnd;
+    maximised_ = hwnd;
     ShowWindow(hwnd, SW_SHOWMAXIMIZED);
 }
 
@@ -91,10 +151,36 @@ void WindowsConsole::setCursorInfo(ConsoleHandle buffer, uint32_t size, bool vis
     SetConsoleCursorInfo(handleOf(buffer), &info);
 }
 
+ScreenSize WindowsConsole::screenSize()
+{
+    if (showBuffer_ == INVALID_HANDLE_VALUE) {
+        const HANDLE active = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
+        const COORD window = consoleWindowSize(active);
+        if (active != INVALID_HANDLE_VALUE)
+            CloseHandle(active);
+        return {window.X, window.Y, 0, 0};
+    }
+    const COORD window = consoleWindowSize(showBuffer_);
+    if (window.X != window_.X || window.Y != window_.Y) {
+        window_ = window;
+        if (window.X > 0 && window.Y > 0)
+            resizeBuffer(showBuffer_, window);
+        window_ = consoleWindowSize(showBuffer_);
+    }
+    return {window_.X, window_.Y, 0, 0};
+}
+
 void WindowsConsole::writeCells(ConsoleHandle buffer, const ConsoleCell* cells, int columns, int rows)
 {
     if (columns <= 0 || rows <= 0 || columns > 0x7FFF || rows > 0x7FFF)
         return;
+    // A console whose window cannot be read gets the picture from its corner.
+    const COORD window = window_.X > 0 && window_.Y > 0 ? window_ : COORD{SHORT(columns), SHORT(rows)};
+    SMALL_RECT region = placePicture(window, columns, rows);
+    if (!sameRect(region, drawn_))
+        blank(handleOf(buffer));
+    drawn_ = region;
     const size_t count = size_t(columns) * size_t(rows);
     if (cellBuffer_.size() < count)
         cellBuffer_.resize(count);
@@ -104,7 +190,6 @@ void WindowsConsole::writeCells(ConsoleHandle buffer, const ConsoleCell* cells, 
         out[i].Char.AsciiChar = CHAR(cells[i].character);  // a byte of the output code page, as given
         out[i].Attributes = WORD(cells[i].attributes);
     }
-    SMALL_RECT region{0, 0, SHORT(columns - 1), SHORT(rows - 1)};
     WriteConsoleOutputA(handleOf(buffer), out, COORD{SHORT(columns), SHORT(rows)}, COORD{0, 0}, &region);
 }
 
@@ -128,9 +213,9 @@ void WindowsConsole::restore()
         SetConsoleOutputCP(originalCodePage_);
         originalCodePage_ = 0;
     }
-    if (window_ != nullptr) {
+    if (maximised_ != nullptr) {
         if (!windowWasMaximised_)
-            ShowWindow(window_, SW_RESTORE);
-        window_ = nullptr;
+            ShowWindow(maximised_, SW_RESTORE);
+        maximised_ = nullptr;
     }
 }

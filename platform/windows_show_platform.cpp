@@ -1,10 +1,12 @@
-// GetTickCount, Sleep, GetAsyncKeyState and _controlfp.
+// GetTickCount, Sleep, the Escape key (GetAsyncKeyState or the console
+// input), the console control handler and _controlfp.
 #include "platform/windows_show_platform.h"
 
 #include <windows.h>
 #include <mmsystem.h>
 
 #include <atomic>
+#include <iterator>
 #include <float.h>
 
 namespace {
@@ -13,6 +15,7 @@ namespace {
 // at its start, so an interrupted show stays interrupted while a later
 // platform starts afresh.
 std::atomic<uint32_t> interrupts{0};
+std::atomic<bool> consoleSwitched{false};
 
 BOOL WINAPI onConsoleControl(DWORD event)
 {
@@ -23,10 +26,19 @@ BOOL WINAPI onConsoleControl(DWORD event)
 
 bool handleConsoleControl(unsigned long event)
 {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
-        return false;  // closing, logging off, shutting down: the default handler ends the process
     interrupts.fetch_add(1);
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
+        return true;
+    // Windows ends the process when this returns: first the show ends as
+    // on Ctrl-C and hands the console back.
+    for (DWORD waited = 0; consoleSwitched.load() && waited < CLOSE_WAIT_MS; waited += 10)
+        Sleep(10);
     return true;
+}
+
+void noteConsoleSwitched(bool switched)
+{
+    consoleSwitched.store(switched);
 }
 
 unsigned showControlMask()
@@ -44,17 +56,25 @@ unsigned showControlMask()
 #endif
 }
 
-WindowsShowPlatform::WindowsShowPlatform(bool ctrlCAsEscape)
+WindowsShowPlatform::WindowsShowPlatform(bool ctrlCAsEscape, bool keysFromConsole)
     : ctrlCAsEscape_(ctrlCAsEscape), interruptsBefore_(interrupts.load())
 {
     if (ctrlCAsEscape_)
         SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    if (keysFromConsole) {
+        const HANDLE input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr);
+        if (input != INVALID_HANDLE_VALUE)
+            input_ = input;
+    }
 }
 
 WindowsShowPlatform::~WindowsShowPlatform()
 {
     if (ctrlCAsEscape_)
         SetConsoleCtrlHandler(onConsoleControl, FALSE);
+    if (input_ != nullptr)
+        CloseHandle(static_cast<HANDLE>(input_));
 }
 
 uint32_t WindowsShowPlatform::tickCount()
@@ -73,8 +93,33 @@ void WindowsShowPlatform::sleep(uint32_t milliseconds)
 
 bool WindowsShowPlatform::escapePressed()
 {
-    const bool escape = GetAsyncKeyState(VK_ESCAPE) != 0;
-    return escape || (ctrlCAsEscape_ && interrupts.load() != interruptsBefore_);
+    const bool escape = input_ != nullptr ? escapeInConsoleInput() : GetAsyncKeyState(VK_ESCAPE) != 0;
+    return escape || (ctrlCAsEscape_ && interrupted());
+}
+
+bool WindowsShowPlatform::interrupted() const
+{
+    return interrupts.load() != interruptsBefore_;
+}
+
+// Takes every waiting record; other keys, and the resize and focus
+// records, mean nothing to the show. An Escape seen stays seen.
+bool WindowsShowPlatform::escapeInConsoleInput()
+{
+    const HANDLE input = static_cast<HANDLE>(input_);
+    INPUT_RECORD records[32];
+    DWORD waiting = 0;
+    while (!escapeSeen_ && GetNumberOfConsoleInputEvents(input, &waiting) && waiting > 0) {
+        DWORD read = 0;
+        if (!ReadConsoleInputW(input, records, DWORD(std::size(records)), &read) || read == 0)
+            break;
+        for (DWORD i = 0; i < read; ++i) {
+            const INPUT_RECORD& record = records[i];
+            escapeSeen_ = escapeSeen_ || (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+                                          record.Event.KeyEvent.wVirtualKeyCode == VK_ESCAPE);
+        }
+    }
+    return escapeSeen_;
 }
 
 void WindowsShowPlatform::setShowFloatingPointMode()

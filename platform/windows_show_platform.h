@@ -16,26 +16,42 @@ constexpr unsigned SHOW_CONTROL_MASK = 0xFFFFFFFF;
 unsigned showControlMask();
 
 // The console control handler the show installs, which Windows calls on a
-// thread of its own: true (handled) for Ctrl-C and Ctrl-Break.
+// thread of its own: true (handled) for Ctrl-C and Ctrl-Break, which end the
+// show like Escape; also for closing the window, logging off and shutting
+// down, which end it too and wait up to CLOSE_WAIT_MS for the console to be
+// handed back before Windows ends the process.
 bool handleConsoleControl(unsigned long event);
+constexpr unsigned CLOSE_WAIT_MS = 4000;  // Windows allows a close handler 5 s
+
+// The show has switched the console (true) or handed it back (false).
+void noteConsoleSwitched(bool switched);
 
 class WindowsShowPlatform final : public ShowPlatform {
 public:
     // With ctrlCAsEscape, Ctrl-C and Ctrl-Break end the show like Escape
-    // instead of killing the process with the console still switched.
-    explicit WindowsShowPlatform(bool ctrlCAsEscape);
+    // instead of killing the process with the console still switched. With
+    // keysFromConsole, Escape is read from the console input, so a key
+    // meant for another window does not count.
+    explicit WindowsShowPlatform(bool ctrlCAsEscape, bool keysFromConsole = false);
     ~WindowsShowPlatform() override;
     WindowsShowPlatform(const WindowsShowPlatform&) = delete;
     WindowsShowPlatform& operator=(const WindowsShowPlatform&) = delete;
 
     uint32_t tickCount() override;
     void sleep(uint32_t milliseconds) override;
-    // GetAsyncKeyState(VK_ESCAPE) non-zero in any bit, or (with
-    // ctrlCAsEscape) Ctrl-C since this platform was made.
+    // Escape (GetAsyncKeyState(VK_ESCAPE) non-zero in any bit, or an
+    // Escape key record from the console input), or (with ctrlCAsEscape)
+    // an interrupt.
     bool escapePressed() override;
     void setShowFloatingPointMode() override;
+    // Ctrl-C, Ctrl-Break or a close since this platform was made.
+    bool interrupted() const;
 
 private:
+    bool escapeInConsoleInput();
+
     bool ctrlCAsEscape_;
     uint32_t interruptsBefore_;
+    void* input_ = nullptr;  // the console input, with keysFromConsole
+    bool escapeSeen_ = false;
 };

@@ -38,6 +38,7 @@ TEST(Program, OptionsAnswerOrRefuseWithoutShowing)
         {{"--version"}, 0, "shadeshow ", ""},
         {{"--bogus"}, 2, "", "unknown option '--bogus'"},
         {{"--colors=neon"}, 2, "", "--colors must be auto, 16 or truecolor"},
+        {{"--console", "ansi"}, 2, "", "--console must be auto, vt or classic, not 'ansi'"},
         {{"--snapshot", "5"}, 2, "", "--snapshot needs --out DIR"},
         {{"--snapshot", "soon", "--out", "/tmp"}, 2, "", "--snapshot needs show times"},
         {{"--wav"}, 2, "", "--wav needs a value"},

@@ -38,28 +38,25 @@ bool showsThePicture()
     return shaded > 0;
 }
 
-TEST(WindowsConsoleProgram, ShowRunsOnABufferOfItsOwnAndHandsTheConsoleBack)
+// Starts the program on a 2.1 s show with `options` and calls watch() every
+// 20 ms while it runs. The exit code, or -1 when it did not end within two
+// minutes (it is then stopped).
+template <typename Watch>
+long runWatched(const std::string& options, Watch watch)
 {
     const std::string content = testing::TempDir() + "windows_program_small.bin";
     writeFile(content, smallContent(20, 4));  // a 2.1 s show, a 1 s song
-    ASSERT_TRUE(ActiveBuffer().write(0, 0, "before the show"));
-    SetConsoleTitleA("the user's title");
-
-    std::string command = std::string("\"") + SHADESHOW_BINARY + "\" --content \"" + content + "\"";
+    std::string command = std::string("\"") + SHADESHOW_BINARY + "\" --content \"" + content + "\" " + options;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process))
-        << command;
-    bool sawTitle = false;
-    bool sawPicture = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT && std::chrono::steady_clock::now() < end) {
-        const std::string title = consoleTitle();
-        sawTitle = sawTitle || title == "Testfensterchen" || title.rfind("Framerate:", 0) == 0;
-        sawPicture = sawPicture || showsThePicture();
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        ADD_FAILURE() << "cannot start " << command;
+        return -1;
     }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT && std::chrono::steady_clock::now() < end)
+        watch();
     DWORD exitCode = 1;
     const bool ended = WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
     if (!ended)
@@ -68,12 +65,51 @@ TEST(WindowsConsoleProgram, ShowRunsOnABufferOfItsOwnAndHandsTheConsoleBack)
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     std::remove(content.c_str());
+    return ended ? long(exitCode) : -1;
+}
 
-    ASSERT_TRUE(ended) << "the show did not end within two minutes";
-    EXPECT_EQ(exitCode, 0u);
+TEST(WindowsConsoleProgram, ShowRunsOnABufferOfItsOwnAndHandsTheConsoleBack)
+{
+    ASSERT_TRUE(ActiveBuffer().write(0, 0, "before the show"));
+    SetConsoleTitleA("the user's title");
+    bool sawTitle = false;
+    bool sawPicture = false;
+    const long exitCode = runWatched("", [&] {
+        const std::string title = consoleTitle();
+        sawTitle = sawTitle || title == "Testfensterchen" || title.rfind("Framerate:", 0) == 0;
+        sawPicture = sawPicture || showsThePicture();
+    });
+    EXPECT_EQ(exitCode, 0) << "-1: the show did not end within two minutes";
     EXPECT_TRUE(sawTitle);
     EXPECT_TRUE(sawPicture);
     EXPECT_EQ(ActiveBuffer().text(0, 0, 15), "before the show");
+    EXPECT_EQ(consoleTitle(), "the user's title");
+}
+
+// Wine's console takes VT mode but shows the sequences as characters, so
+// what is watched is the console's state, not the picture.
+TEST(WindowsConsoleProgram, VtPathSwitchesTheConsoleAndHandsItBack)
+{
+    ActiveBuffer active;
+    const UINT codePage = GetConsoleOutputCP();
+    DWORD modeBefore = 0;
+    ASSERT_TRUE(GetConsoleMode(active.handle, &modeBefore));
+    ASSERT_FALSE(modeBefore & ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    SetConsoleTitleA("the user's title");
+    bool sawVt = false;
+    bool sawUtf8 = false;
+    const long exitCode = runWatched("--console=vt --cells=half", [&] {
+        DWORD mode = 0;
+        sawVt = sawVt || (GetConsoleMode(active.handle, &mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING));
+        sawUtf8 = sawUtf8 || GetConsoleOutputCP() == CP_UTF8;
+    });
+    EXPECT_EQ(exitCode, 0) << "-1: the show did not end within two minutes";
+    EXPECT_TRUE(sawVt);
+    EXPECT_TRUE(sawUtf8);
+    DWORD mode = 0;
+    EXPECT_TRUE(GetConsoleMode(active.handle, &mode));
+    EXPECT_EQ(mode, modeBefore);
+    EXPECT_EQ(GetConsoleOutputCP(), codePage);
     EXPECT_EQ(consoleTitle(), "the user's title");
 }
 

@@ -4,7 +4,7 @@
 // a glyph past the last column).
 #pragma once
 
-#include "display/console_colours.h"
+#include "colour/console_colours.h"
 #include "platform/console.h"
 #include "platform/terminal_colours.h"
 

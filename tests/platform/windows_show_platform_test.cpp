@@ -9,6 +9,8 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <thread>
+#include <atomic>
 #include <float.h>
 
 #include "platform/floating_point_mode.h"
@@ -81,14 +83,39 @@ TEST(WindowsShowPlatform, CtrlCCountsAsEscapeOnlyWhereTheShowAskedForIt)
     WindowsShowPlatform show(true);
     EXPECT_FALSE(show.escapePressed());
     // What the console does on Ctrl-C: call the handlers on a thread of its own.
-    EXPECT_FALSE(handleConsoleControl(CTRL_CLOSE_EVENT));
-    EXPECT_FALSE(show.escapePressed()) << "closing the window is not an interrupt";
     EXPECT_TRUE(handleConsoleControl(CTRL_C_EVENT));
     EXPECT_TRUE(show.escapePressed());
     EXPECT_TRUE(show.escapePressed()) << "an interrupted show stays interrupted";
     EXPECT_FALSE(headless.escapePressed());
     WindowsShowPlatform nextShow(true);
     EXPECT_FALSE(nextShow.escapePressed()) << "an earlier interrupt is not this show's";
+}
+
+// Windows ends the process as soon as the handler returns: by then the show
+// must have ended and handed the console back.
+TEST(WindowsShowPlatform, ClosingTheWindowEndsTheShowAndWaitsForTheConsoleToComeBack)
+{
+    for (const DWORD event : {DWORD(CTRL_CLOSE_EVENT), DWORD(CTRL_LOGOFF_EVENT), DWORD(CTRL_SHUTDOWN_EVENT)}) {
+        SCOPED_TRACE(event);
+        WindowsShowPlatform show(true);
+        noteConsoleSwitched(true);
+        std::atomic<bool> handedBack{false};
+        std::thread mainThread([&] {
+            while (!show.escapePressed())
+                Sleep(5);
+            Sleep(100);  // the rest of the pass, the sound stopped, the console restored
+            handedBack.store(true);
+            noteConsoleSwitched(false);
+        });
+        EXPECT_TRUE(handleConsoleControl(event));
+        EXPECT_TRUE(handedBack.load());
+        mainThread.join();
+    }
+    // With no console switched there is nothing to wait for.
+    WindowsShowPlatform headless(false);
+    const uint32_t before = headless.tickCount();
+    EXPECT_TRUE(handleConsoleControl(CTRL_CLOSE_EVENT));
+    EXPECT_LT(headless.tickCount() - before, CLOSE_WAIT_MS);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 # program run under its emulator (Wine for windows, qemu-user for aarch64).
 # The show is deterministic, so wherever the two differ, the two C runtimes'
 # sin and pow have rounded differently; the comparison says how many cells,
-# render pixels and samples differ and by how much.
+# render pixels and samples differ and by how much. For windows also the
+# --record output in both looks and both colour modes: the escape-sequence
+# encoder is one, so the bytes must be the same (but for two titles).
 # Usage: cross_smoke.sh windows|aarch64 LINUX_BUILD_DIR OTHER_BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -52,3 +54,28 @@ files+=(song.wav)
 echo "Linux x86-64 and $kind outputs of the show:"
 "$linux/tests/compare_show_outputs" --max-cells="$max_cells" --max-sample-difference="$max_sample_difference" \
     "$out/linux" "$out/$kind" "${files[@]}"
+
+if [ "$kind" = windows ]; then
+    # Small and sparse, so four recordings cost seconds: 40 x 20 cells at
+    # 2 frames per second of show time.
+    for look in "shade 16" "shade truecolor" "half 16" "half truecolor"; do
+        set -- $look
+        name=record-$1-$2.cast
+        options=(--size 40x20 --fps 2 --cells "$1" --colors "$2")
+        "$linux/shadeshow" "${options[@]}" --record "$out/linux/$name" > /dev/null
+        "${run[@]}" "$program" "${options[@]}" --record "$out/$kind/$name" > /dev/null
+        # Two titles come from the C runtime, not the encoder: the temporary
+        # one that finds the window from rand(), which glibc and Microsoft's
+        # runtime make differently, and the frame rate from printf, which in
+        # glibc rounds its last digit in the show's rounding mode (toward zero).
+        for system in linux "$kind"; do
+            sed -E 's/\]2;[ABQRabqr]{80}/]2;TEMPORARY-TITLE/g; s/Framerate:[0-9]+\.[0-9]+/Framerate:RATE/g' \
+                "$out/$system/$name" > "$out/$system/$name.compared"
+        done
+        if ! cmp -s "$out/linux/$name.compared" "$out/$kind/$name.compared"; then
+            echo "$kind --record $1 cells, $2 colours: the bytes differ from Linux's ($out/$kind/$name)" >&2
+            exit 1
+        fi
+        echo "--record $1 cells, $2 colours: the same $(stat -c %s "$out/linux/$name") bytes"
+    done
+fi

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <set>
 
-#include "display/colour_mode.h"
+#include "colour/colour_mode.h"
 #include "driver/cell_picture.h"
 #include "platform/console.h"
 
