@@ -1,11 +1,15 @@
 // Compiles the show's scene and score sources into the content blob:
-//   compile_show SCENE SCORE OUTPUT
+//   compile_show [--watch] SCENE SCORE OUTPUT
 // Nothing is written when the content breaks a limit of the format;
-// warnings are printed and the blob written all the same.
+// warnings are printed and the blob written all the same. With --watch it
+// compiles again whenever a source changes, until interrupted.
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tools/authoring/show_compiler.h"
 #include "tools/authoring/source_text.h"
@@ -39,30 +43,91 @@ void refuseOverwritingAnInput(const std::string& output, const std::string& inpu
         throw AuthoringError(output + ": the output would overwrite the input " + input);
 }
 
+void writeBlob(const std::string& path, const std::vector<uint8_t>& blob)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(blob.data()), std::streamsize(blob.size()));
+    out.close();
+    if (!out)
+        throw AuthoringError(path + ": cannot be written");
+}
+
+// A show reading OUTPUT while it is rewritten would see half a blob: the
+// whole blob goes to a file beside it, renamed over OUTPUT in one step.
+void replaceBlob(const std::string& path, const std::vector<uint8_t>& blob)
+{
+    const std::string temporary = path + ".tmp";
+    writeBlob(temporary, blob);
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        throw AuthoringError(path + ": cannot be replaced");
+    }
+}
+
+// Compiles once; false (with the message printed) when nothing was written.
+bool compile(const char* scene, const char* score, const char* output, bool atomically)
+{
+    try {
+        refuseOverwritingAnInput(output, scene);
+        refuseOverwritingAnInput(output, score);
+        const ShowSource source{baseName(scene), readText(scene), baseName(score), readText(score)};
+        const CompiledShow show = compileShow(source);
+        for (const std::string& warning : show.warnings)
+            std::fprintf(stderr, "compile_show: warning: %s\n", warning.c_str());
+        if (atomically)
+            replaceBlob(output, show.blob);
+        else
+            writeBlob(output, show.blob);
+        std::printf("%s", describeShow(show).c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "compile_show: %s\n", printable(error.what()).c_str());
+        return false;
+    }
+    std::fflush(stdout);
+    return true;
+}
+
+using Stamp = std::filesystem::file_time_type;
+
+// A source being saved may be missing for a moment: it reads as unchanged then.
+Stamp stampOf(const char* path, Stamp previous)
+{
+    std::error_code error;
+    const Stamp stamp = std::filesystem::last_write_time(path, error);
+    return error ? previous : stamp;
+}
+
+[[noreturn]] void watch(const char* scene, const char* score, const char* output)
+{
+    std::fprintf(stderr, "compile_show: watching %s and %s; writes %s after each good compile (Ctrl-C stops)\n",
+                 scene, score, output);
+    Stamp sceneStamp = stampOf(scene, {}), scoreStamp = stampOf(score, {});
+    compile(scene, score, output, true);
+    while (true) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const Stamp sceneNow = stampOf(scene, sceneStamp), scoreNow = stampOf(score, scoreStamp);
+        if (sceneNow == sceneStamp && scoreNow == scoreStamp)
+            continue;
+        sceneStamp = sceneNow;
+        scoreStamp = scoreNow;
+        std::fprintf(stderr, "compile_show: a source changed, compiling\n");
+        compile(scene, score, output, true);
+        std::fflush(stderr);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: compile_show SCENE SCORE OUTPUT\n");
+    const bool watching = argc == 5 && std::strcmp(argv[1], "--watch") == 0;
+    if (argc != 4 && !watching) {
+        std::fprintf(stderr, "usage: compile_show [--watch] SCENE SCORE OUTPUT\n");
         return 2;
     }
-    try {
-        refuseOverwritingAnInput(argv[3], argv[1]);
-        refuseOverwritingAnInput(argv[3], argv[2]);
-        const ShowSource source{baseName(argv[1]), readText(argv[1]), baseName(argv[2]), readText(argv[2])};
-        const CompiledShow show = compileShow(source);
-        for (const std::string& warning : show.warnings)
-            std::fprintf(stderr, "compile_show: warning: %s\n", warning.c_str());
-        std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(show.blob.data()), std::streamsize(show.blob.size()));
-        out.close();
-        if (!out)
-            throw AuthoringError(std::string(argv[3]) + ": cannot be written");
-        std::printf("%s", describeShow(show).c_str());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "compile_show: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+    if (watching)
+        watch(argv[2], argv[3], argv[4]);
+    return compile(argv[1], argv[2], argv[3], false) ? 0 : 1;
 }

@@ -174,6 +174,8 @@ void SceneCompiler::panel(const SourceLine& line)
         edge2 = {0, float(y[0] - y[1]), 0};
         flip = faces == "left";
         fromTop = true;
+        const Vec3 front = cross(edge1, edge2) * (flip ? -1.0f : 1.0f);
+        walls.push_back({where(line), corner * worldScale, front, flip});
     } else {
         const float y = float(options.number("y"));
         corner = {float(from[0]), y, float(from[1])};
