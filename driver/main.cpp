@@ -192,8 +192,14 @@ int main(int argc, char** argv)
         // unwritable file: one line, and the terminal was never touched or has
         // been handed back by the console's destructor.
         std::fflush(stdout);
+        const bool wrongVersion = dynamic_cast<const WrongFileVersion*>(&e) != nullptr;
+        if (wrongVersion && !looksLikeSourceText(options.contentFile)) {
+            std::fprintf(stderr, "shadeshow: %s: %s is not a content blob; tools/compile_show makes one\n", e.what(),
+                         options.contentFile.c_str());
+            return EXIT_ERROR;
+        }
         std::fprintf(stderr, "shadeshow: %s\n", e.what());
-        if (dynamic_cast<const WrongFileVersion*>(&e) && looksLikeSourceText(options.contentFile))
+        if (wrongVersion)
             std::fprintf(stderr, "shadeshow: %s looks like a source text; compile it with tools/compile_show\n",
                          options.contentFile.c_str());
         return EXIT_ERROR;

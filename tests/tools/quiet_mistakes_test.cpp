@@ -171,7 +171,7 @@ TEST(QuietMistakes, TheProgramNamesAFolderOrARecordingGivenAsContent)
     std::ofstream(wav, std::ios::binary) << std::string("RIFF\x24\x10\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0", 24);
     const std::string errors = programErrors(wav);
     EXPECT_EQ(errors.find("source text"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("shadeshow: "), std::string::npos) << errors;
+    EXPECT_EQ(errors, "shadeshow: Wrong Fileversion: " + wav + " is not a content blob; tools/compile_show makes one\n");
     std::remove(wav.c_str());
     // A source still gets the hint.
     const std::string source = testing::TempDir() + "quiet_scene.txt";
