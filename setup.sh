@@ -3,7 +3,7 @@
 # the show (./setup.sh show [OPTIONS]), serves the web page
 # (./setup.sh web, at http://127.0.0.1:8000) or runs the whole test suite
 # (./setup.sh test): the plain build, the web page in headless Chromium, the
-# Windows build under Wine, the sanitizer build, the fuzzer and the aarch64
+# Windows build under Wine, the sanitizer build, the fuzzers and the aarch64
 # build under qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -77,7 +77,8 @@ if [ "$task" = web ]; then
 fi
 
 # The tests: a release build, then the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a bounded fuzzing run of the content loader.
+# UndefinedBehaviorSanitizer, then bounded fuzzing runs of the content loader
+# and of the authoring compilers.
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
@@ -104,6 +105,8 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-sanitize --output-on-failure 
 if [ -x tests/fuzz/run_fuzzer.sh ]; then
     tests/fuzz/run_fuzzer.sh 60
 fi
+# The scene and score compilers under the same sanitizers, a minute too.
+tests/fuzz/run_source_fuzzer.sh 60
 
 # The tests cross-built for aarch64 and run under qemu-user, then the aarch64
 # program's pictures and song compared with the x86-64 program's. Not run
