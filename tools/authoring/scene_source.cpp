@@ -54,7 +54,7 @@ void readNamed(const SourceLine& line, Read read)
         const std::string place = where(line) + ": ";
         if (line.tokens.size() < 2 || message.rfind(place, 0) != 0)
             throw;
-        const std::string name = line.tokens[0] + " '" + line.tokens[1] + "'";
+        const std::string name = printable(line.tokens[0] + " '" + line.tokens[1] + "'");
         if (message.find(name) != std::string::npos)
             throw;
         throw AuthoringError(place + name + ": " + message.substr(place.size()));
@@ -77,7 +77,7 @@ void readWithin(const SourceLine& line, const std::vector<std::string>& names, R
         for (auto name = names.rbegin(); name != names.rend(); ++name)
             if (rest.rfind(*name + ":", 0) != 0)
                 rest = *name + ": " + rest;
-        throw AuthoringError(place + rest);
+        throw AuthoringError(printable(place + rest));
     }
 }
 
@@ -103,7 +103,7 @@ void SceneCompiler::statement(const SourceLine& line)
     if (block == Block::Grid && (word == "colour" || word == "row"))
         return gridLine(line);
     if (block == Block::Path && (word == "key" || word == "arc"))
-        return readWithin(line, {"path '" + paths.back().name + "'", word}, [&] { pathLine(line); });
+        return readWithin(line, {printable("path '" + paths.back().name + "'"), word}, [&] { pathLine(line); });
     closeBlock();
     if (word == "bar") {
         if (line.tokens.size() != 2)

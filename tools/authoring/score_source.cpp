@@ -177,7 +177,7 @@ void ScoreCompiler::readTrackLine(const SourceLine& line)
         std::string rest = message.substr(place.size());
         if (rest.rfind(line.tokens[0] + ":", 0) != 0)
             rest = line.tokens[0] + ": " + rest;
-        throw AuthoringError(place + "track '" + result.trackNames.back() + "': " + rest);
+        throw AuthoringError(printable(place + "track '" + result.trackNames.back() + "': " + rest));
     }
 }
 

@@ -111,6 +111,9 @@ CompiledShow compileShow(const ShowSource& source)
          {lightWarnings(show.scene), unseenLightWarnings(show.scene), timingWarnings(show.scene, show.song, source.scoreFile)})
         show.warnings.insert(show.warnings.end(), more.begin(), more.end());
     show.mixPeak = checkMix(show.blob, songAt, show.song, source.scoreFile, show.warnings);
+    // Warnings quote names from the sources: a control byte among them stays off the terminal.
+    for (std::string& warning : show.warnings)
+        warning = printable(warning);
     return show;
 }
 

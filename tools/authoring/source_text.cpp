@@ -136,6 +136,8 @@ const char* readNumber(const std::string& token, double& value)
     value = std::strtod(token.c_str(), &end);
     if (token.empty() || *end != '\0' || token.find_first_of("xXpP") != std::string::npos)
         return "is not a number (numbers are decimal, like 16, -0.5 or 1e3)";
+    if (std::isnan(value))
+        return "is not a number";
     if (errno == ERANGE && std::fabs(value) <= 1)
         return "is too close to 0 to be held (write 0)";
     if (errno != 0 || !std::isfinite(value))
