@@ -74,6 +74,12 @@ TEST(QuietMistakes, EachGetsAMessageNamingFileLineAndObject)
         {"wall facing out", scene + "wall plain from -10,-10 to 10,-10 y 0,10 faces right\n", score, Kind::Warned,
          "scene.txt:13: wall: its back faces every position of the camera's eye, and a back renders black: did you "
          "mean 'faces left'?"},
+        {"floor above the flight", scene + "floor plain from -10,-10 to 10,10 y 15\n", score, Kind::Warned,
+         "scene.txt:13: floor: its back faces every position of the camera's eye, and a back renders black: did you "
+         "mean 'ceiling'?"},
+        {"ceiling below the flight", scene + "ceiling plain from -10,-10 to 10,10 y -1\n", score, Kind::Warned,
+         "scene.txt:13: ceiling: its back faces every position of the camera's eye, and a back renders black: did "
+         "you mean 'floor'?"},
         {"light in a shape", scene + "light hidden colour 1,1,1 at 0,0.5,0\n", score, Kind::Warned,
          "scene.txt:13: light 'hidden': the camera's eye sees neither it nor a surface it lights anywhere along the "
          "flight: inside a shape or outside every room, it adds nothing to the picture"},

@@ -46,18 +46,18 @@ struct LightDraft {
     std::string pathName;  // empty: stands still
 };
 
-// A wall's front, kept to check it against the camera's flight.
-struct WallDraft {
-    std::string source;  // "scene.txt:88"
+// A panel's front, kept to check it against the camera's flight.
+struct PanelDraft {
+    std::string source;  // "scene.txt:88: wall"
+    std::string turned;  // what would face the other way: "faces left", "ceiling"
     Vec3 point, front;
-    bool facesLeft = false;
 };
 
 struct SceneCompiler {
     std::string file;
     CompiledScene result;
     const SourceLine* barLine = nullptr;
-    std::vector<WallDraft> walls;
+    std::vector<PanelDraft> panels;
     std::map<std::string, uint8_t> textures, materials;
     GridDraft grid;
     float worldScale = 1;
@@ -78,7 +78,7 @@ struct SceneCompiler {
     void panel(const SourceLine& line);
     void addMesh(const SourceLine& line, uint8_t material, ShapeMesh mesh);
     void finish();
-    void warnBackFacingWalls();
+    void warnBackFacingPanels();
 };
 
 // "a,b": two whole numbers 1-high.

@@ -174,8 +174,6 @@ void SceneCompiler::panel(const SourceLine& line)
         edge2 = {0, float(y[0] - y[1]), 0};
         flip = faces == "left";
         fromTop = true;
-        const Vec3 front = cross(edge1, edge2) * (flip ? -1.0f : 1.0f);
-        walls.push_back({where(line), corner * worldScale, front, flip});
     } else {
         const float y = float(options.number("y"));
         corner = {float(from[0]), y, float(from[1])};
@@ -188,6 +186,8 @@ void SceneCompiler::panel(const SourceLine& line)
     options.finish();
     if (dot(cross(edge1, edge2), cross(edge1, edge2)) == 0)
         failAt(line, kind + ": the panel has no area");
+    const std::string other = kind == "wall" ? (flip ? "faces right" : "faces left") : kind == "floor" ? "ceiling" : "floor";
+    panels.push_back({where(line) + ": " + kind, other, corner * worldScale, cross(edge1, edge2) * (flip ? -1.0f : 1.0f)});
     const Vec3 step1 = edge1 * (1.0f / columns), step2 = edge2 * (1.0f / rows);
     for (uint32_t r = 0; r < rows; ++r)
         for (uint32_t c = 0; c < columns; ++c)

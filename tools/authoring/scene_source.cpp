@@ -401,7 +401,7 @@ void SceneCompiler::finish()
         throw AuthoringError(file + ": no shape (floor, wall, box, sphere, ...): every picture would be black");
     if (lights.empty())
         result.warnings.push_back(file + ": no light: only glowing materials show, every other surface stays dark");
-    warnBackFacingWalls();
+    warnBackFacingPanels();
     for (const LightDraft& draft : lights) {
         LightSpec light = draft.record;
         if (draft.pathName.empty()) {
@@ -424,17 +424,16 @@ void SceneCompiler::finish()
     }
 }
 
-void SceneCompiler::warnBackFacingWalls()
+void SceneCompiler::warnBackFacingPanels()
 {
     const std::vector<Vec3>& eye = result.records.paths[0].positions;
-    for (const WallDraft& wall : walls) {
+    for (const PanelDraft& panel : panels) {
         bool seen = false;
         for (const Vec3& at : eye)
-            seen = seen || dot(at - wall.point, wall.front) > 0;
+            seen = seen || dot(at - panel.point, panel.front) > 0;
         if (!seen)
-            result.warnings.push_back(wall.source + ": wall: its back faces every position of the camera's eye, " +
-                                      "and a back renders black: did you mean 'faces " +
-                                      (wall.facesLeft ? "right" : "left") + "'?");
+            result.warnings.push_back(panel.source + ": its back faces every position of the camera's eye, " +
+                                      "and a back renders black: did you mean '" + panel.turned + "'?");
     }
 }
 
