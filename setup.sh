@@ -5,7 +5,7 @@
 # (./setup.sh package) or runs the whole test suite (./setup.sh test): the
 # plain build, the package installed and removed again, the web page in
 # headless Chromium, the Windows build under Wine, the sanitizer build, the
-# fuzzer and the aarch64 build under qemu-user.
+# fuzzers and the aarch64 build under qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -107,7 +107,8 @@ if [ "$task" = package ]; then
 fi
 
 # The tests: a release build, then the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a bounded fuzzing run of the content loader.
+# UndefinedBehaviorSanitizer, then bounded fuzzing runs of the content loader
+# and of the authoring compilers.
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
@@ -142,6 +143,8 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-sanitize --output-on-failure 
 if [ -x tests/fuzz/run_fuzzer.sh ]; then
     tests/fuzz/run_fuzzer.sh 60
 fi
+# The scene and score compilers under the same sanitizers, a minute too.
+tests/fuzz/run_source_fuzzer.sh 60
 
 # The tests cross-built for aarch64 and run under qemu-user, then the aarch64
 # program's pictures and song compared with the x86-64 program's. Not run
@@ -154,7 +157,7 @@ cmake -S . -B build-aarch64 -G Ninja -DCMAKE_BUILD_TYPE=Release -DSHADESHOW_BENC
     -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
 cmake --build build-aarch64 -j "$jobs"
 ctest --test-dir build-aarch64 --output-on-failure -j "$jobs" --timeout 600 \
-    -E '^(FirstContent|FirstContentScene|ProgramSize|Program|RecordingProgram|SnapshotProgram|AuthorMistakes|DocsExample|DesignedShow)\.|^ShowContent\.ToolWrites|^Signals/FatalSignal\..*/QUIT'
+    -E '^(FirstContent|FirstContentScene|ProgramSize|Program|RecordingProgram|SnapshotProgram|AuthorMistakes|DocsExample|DesignedShow|CompileWatch|ContactSheetScript)\.|^ShowContent\.ToolWrites|^QuietMistakes\.TheProgram|^Signals/FatalSignal\..*/QUIT'
 SHADESHOW_SMOKE_SECONDS=10,25 tests/smoke/cross_smoke.sh aarch64 build-test build-aarch64
 echo "aarch64 build, tests and comparison: $((SECONDS - aarch64_start)) s" >&2
 echo "All tests passed."

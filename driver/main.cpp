@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -45,6 +46,9 @@ Blob readContent(const std::string& path)
     Blob blob;
     if (path.empty())
         return blob;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+        throw std::runtime_error("cannot read " + path + ": it is a folder, not a content file");
     std::ifstream file(path, std::ios::binary);
     if (!file)
         throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
@@ -56,13 +60,16 @@ Blob readContent(const std::string& path)
     return blob;
 }
 
-// A blob starts with its version byte; a scene or score source starts with a
-// letter, a '#' comment or a blank.
+// A blob starts with its version byte; a scene or score source is text
+// throughout its first bytes, where a recording or a picture has binary ones.
 bool looksLikeSourceText(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
-    const int first = file.get();
-    return first != EOF && (std::isprint(first) || std::isspace(first));
+    int count = 0;
+    for (int c = file.get(); c != EOF && count < 512; c = file.get(), ++count)
+        if (c < 0x80 && !std::isprint(c) && !std::isspace(c))
+            return false;
+    return count > 0;
 }
 
 int writeWavFromContent(const Blob& blob, const std::string& path)
@@ -187,8 +194,14 @@ int main(int argc, char** argv)
         // unwritable file: one line, and the terminal was never touched or has
         // been handed back by the console's destructor.
         std::fflush(stdout);
+        const bool wrongVersion = dynamic_cast<const WrongFileVersion*>(&e) != nullptr;
+        if (wrongVersion && !looksLikeSourceText(options.contentFile)) {
+            std::fprintf(stderr, "shadeshow: %s: %s is not a content blob; tools/compile_show makes one\n", e.what(),
+                         options.contentFile.c_str());
+            return EXIT_ERROR;
+        }
         std::fprintf(stderr, "shadeshow: %s\n", e.what());
-        if (dynamic_cast<const WrongFileVersion*>(&e) && looksLikeSourceText(options.contentFile))
+        if (wrongVersion)
             std::fprintf(stderr, "shadeshow: %s looks like a source text; compile it with tools/compile_show\n",
                          options.contentFile.c_str());
         return EXIT_ERROR;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/colour_mode.h"
+#include "colour/colour_mode.h"
 #include "platform/console.h"
 #include "platform/show_platform.h"
 

@@ -1,13 +1,15 @@
-# bash completion for shadeshow-compile: SCENE SCORE OUTPUT, or one of its options
+# bash completion for shadeshow-compile: [--watch] SCENE SCORE OUTPUT, or one of its options
 
 _shadeshow_compile()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     if ((COMP_CWORD == 1)) && [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W '--help --version --watch' -- "$cur")
         return
     fi
-    ((COMP_CWORD <= 3)) || return
+    local last=3
+    [[ ${COMP_WORDS[1]} == --watch ]] && last=4
+    ((COMP_CWORD <= last)) || return
     compopt -o filenames
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")
 }

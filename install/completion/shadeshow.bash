@@ -15,6 +15,7 @@ _shadeshow()
     --size) values='auto fit 80x50 200x60' ;;
     --cells) values='shade half' ;;
     --colors) values='auto 16 truecolor' ;;
+    --console) values='auto vt classic' ;;
     --threads) values='1 2 3 4' ;;
     --max-fps) values='0 30 60 120' ;;
     --fps) values='10 25 50' ;;
@@ -31,7 +32,7 @@ _shadeshow()
         ;;
     esac
     if [[ -z $values ]]; then
-        values='--size --cells --colors --content --threads --max-fps --snapshot --out --bench --record --fps
+        values='--size --cells --colors --console --content --threads --max-fps --snapshot --out --bench --record --fps
             --wav --help --version'
     fi
     mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur")

@@ -117,15 +117,18 @@ TEST(AuthorMistakes, DoubtfulContentIsWarnedAboutAndStillCompiled)
         {"", "track long\nenvelope hold 10\npartial 1 amplitude 1\nnotes [ c1/1 | ]*48",
          "score.txt: the music lasts 48 bars (92.16 s), the camera's flight 1 bars (1.92 s) and a 2 s fade-out: the flight "
          "sets the show's length and the show's end cuts it off"},
-        {"", "whole 1500", "score.txt:6: whole 1500 is not a multiple of 320 ms: music and picture drift apart"},
+        {"", "whole 1500", "score.txt:1: whole 1500 is not a multiple of 320 ms: music and picture drift apart"},
         {"", "whole 1500", "score.txt: a whole note of 1500 ms, but a bar of the scene lasts 1920 ms (bar 4320)"},
         {"", "track mute\npartial 1 amplitude 1\nnotes c1/1 |", "score.txt:6: track 'mute' has no envelope: its notes last 0 ms"},
         {"", "notes c9/1 |", "score.txt:6: track 'lead': octave 9 outside 0-5"},
         {"", partner.c_str(), "score.txt: the mix peaks at 31"},
     };
     for (const Warned& c : cases) {
-        const CompiledShow show =
-            compileShow({"scene.txt", quietScene() + c.scene + "\n", "score.txt", minimalScore() + c.score + "\n"});
+        // A score has one 'whole': a case's own takes the place of the fixture's (line 1).
+        std::string score = minimalScore() + c.score + "\n";
+        if (std::string(c.score).rfind("whole ", 0) == 0)
+            score = std::string(c.score) + "\n" + minimalScore().substr(minimalScore().find('\n') + 1);
+        const CompiledShow show = compileShow({"scene.txt", quietScene() + c.scene + "\n", "score.txt", score});
         std::string all;
         for (const std::string& warning : show.warnings)
             all += warning + "\n";

@@ -46,8 +46,18 @@ struct LightDraft {
     std::string pathName;  // empty: stands still
 };
 
+// A panel's front, kept to check it against the camera's flight.
+struct PanelDraft {
+    std::string source;  // "scene.txt:88: wall"
+    std::string turned;  // what would face the other way: "faces left", "ceiling"
+    Vec3 point, front;
+};
+
 struct SceneCompiler {
+    std::string file;
     CompiledScene result;
+    const SourceLine* barLine = nullptr;
+    std::vector<PanelDraft> panels;
     std::map<std::string, uint8_t> textures, materials;
     GridDraft grid;
     float worldScale = 1;
@@ -68,6 +78,7 @@ struct SceneCompiler {
     void panel(const SourceLine& line);
     void addMesh(const SourceLine& line, uint8_t material, ShapeMesh mesh);
     void finish();
+    void warnBackFacingPanels();
 };
 
 // "a,b": two whole numbers 1-high.

@@ -186,6 +186,8 @@ void SceneCompiler::panel(const SourceLine& line)
     options.finish();
     if (dot(cross(edge1, edge2), cross(edge1, edge2)) == 0)
         failAt(line, kind + ": the panel has no area");
+    const std::string other = kind == "wall" ? (flip ? "faces right" : "faces left") : kind == "floor" ? "ceiling" : "floor";
+    panels.push_back({where(line) + ": " + kind, other, corner * worldScale, cross(edge1, edge2) * (flip ? -1.0f : 1.0f)});
     const Vec3 step1 = edge1 * (1.0f / columns), step2 = edge2 * (1.0f / rows);
     for (uint32_t r = 0; r < rows; ++r)
         for (uint32_t c = 0; c < columns; ++c)

@@ -54,7 +54,7 @@ void readNamed(const SourceLine& line, Read read)
         const std::string place = where(line) + ": ";
         if (line.tokens.size() < 2 || message.rfind(place, 0) != 0)
             throw;
-        const std::string name = line.tokens[0] + " '" + line.tokens[1] + "'";
+        const std::string name = printable(line.tokens[0] + " '" + line.tokens[1] + "'");
         if (message.find(name) != std::string::npos)
             throw;
         throw AuthoringError(place + name + ": " + message.substr(place.size()));
@@ -77,7 +77,7 @@ void readWithin(const SourceLine& line, const std::vector<std::string>& names, R
         for (auto name = names.rbegin(); name != names.rend(); ++name)
             if (rest.rfind(*name + ":", 0) != 0)
                 rest = *name + ": " + rest;
-        throw AuthoringError(place + rest);
+        throw AuthoringError(printable(place + rest));
     }
 }
 
@@ -103,7 +103,7 @@ void SceneCompiler::statement(const SourceLine& line)
     if (block == Block::Grid && (word == "colour" || word == "row"))
         return gridLine(line);
     if (block == Block::Path && (word == "key" || word == "arc"))
-        return readWithin(line, {"path '" + paths.back().name + "'", word}, [&] { pathLine(line); });
+        return readWithin(line, {printable("path '" + paths.back().name + "'"), word}, [&] { pathLine(line); });
     closeBlock();
     if (word == "bar") {
         if (line.tokens.size() != 2)
@@ -111,6 +111,13 @@ void SceneCompiler::statement(const SourceLine& line)
         uint32_t units = parseRange(line, line.tokens[1], "bar", 240, 61200);
         if (units % 240 != 0)
             failAt(line, "bar " + line.tokens[1] + " is not a whole number of 240-unit key steps");
+        if (barLine)
+            failAt(line, "bar: given twice (first on line " + std::to_string(barLine->number) + ")");
+        // Keys are read in bars as they come: a later bar would leave them on the old one.
+        if (!paths.empty())
+            failAt(line, "bar: must come before any path (path '" + paths.front().name + "' is on line " +
+                             std::to_string(paths.front().header->number) + ")");
+        barLine = &line;
         result.stepsPerBar = units / 240;
     } else if (word == "scale") {
         if (line.tokens.size() != 2)
@@ -295,6 +302,10 @@ void SceneCompiler::light(const SourceLine& line)
         failAt(line, "light: a name expected");
     if (lights.size() >= 255)
         failAt(line, "light '" + line.tokens[1] + "': the format holds at most 255 lights");
+    for (const LightDraft& other : lights)
+        if (other.line->tokens[1] == line.tokens[1])
+            failAt(line, "light '" + line.tokens[1] + "' defined twice (first on line " +
+                             std::to_string(other.line->number) + ")");
     Options options = parseOptions(line, 2);
     LightDraft draft{&line, {}, {}};
     const std::string& colour = options.get("colour");
@@ -329,6 +340,7 @@ void SceneCompiler::path(const SourceLine& line)
     options.finish();
     paths.push_back({&line, line.tokens[1], every, {}});
     result.pathNames.push_back(line.tokens[1]);
+    result.pathSources.push_back(where(line) + ": path '" + line.tokens[1] + "'");
     block = Block::Path;
 }
 
@@ -385,6 +397,11 @@ void SceneCompiler::finish()
     if (paths.size() < 2)
         throw AuthoringError("scene: " + std::to_string(paths.size()) +
                              " paths, the camera needs two (its eye, then its target)");
+    if (result.records.meshes.empty())
+        throw AuthoringError(file + ": no shape (floor, wall, box, sphere, ...): every picture would be black");
+    if (lights.empty())
+        result.warnings.push_back(file + ": no light: only glowing materials show, every other surface stays dark");
+    warnBackFacingPanels();
     for (const LightDraft& draft : lights) {
         LightSpec light = draft.record;
         if (draft.pathName.empty()) {
@@ -407,10 +424,24 @@ void SceneCompiler::finish()
     }
 }
 
+void SceneCompiler::warnBackFacingPanels()
+{
+    const std::vector<Vec3>& eye = result.records.paths[0].positions;
+    for (const PanelDraft& panel : panels) {
+        bool seen = false;
+        for (const Vec3& at : eye)
+            seen = seen || dot(at - panel.point, panel.front) > 0;
+        if (!seen)
+            result.warnings.push_back(panel.source + ": its back faces every position of the camera's eye, " +
+                                      "and a back renders black: did you mean '" + panel.turned + "'?");
+    }
+}
+
 CompiledScene compileScene(const std::string& file, const std::string& text)
 {
     const std::vector<SourceLine> lines = splitSource(file, text);
     SceneCompiler compiler;
+    compiler.file = file;
     for (const SourceLine& line : lines)
         compiler.statement(line);
     compiler.finish();

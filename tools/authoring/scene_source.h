@@ -12,6 +12,7 @@ struct CompiledScene {
     std::vector<std::string> meshSources;  // per mesh: "scene.txt:40 pillar", for messages
     std::vector<std::string> lightSources; // per light: "scene.txt:439: light 'blue'", for messages
     std::vector<std::string> pathNames;    // per path, as the source names it
+    std::vector<std::string> pathSources;  // per path: "scene.txt:9: path 'target'", for messages
     std::vector<std::string> warnings;     // "scene.txt:12: ...": compiled all the same
     uint32_t stepsPerBar = 18;             // key steps of 240 units in one bar
 };

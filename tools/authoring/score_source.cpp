@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <sstream>
 
 #include "tools/authoring/source_text.h"
 
@@ -55,8 +56,8 @@ struct ScoreCompiler {
     std::map<std::string, NoteLines> patterns;
     std::vector<NoteLines> trackNotes;
     std::vector<const SourceLine*> trackHeaders;
-    bool sawWhole = false;
-    std::vector<bool> sawEnvelope;
+    const SourceLine* wholeLine = nullptr;
+    std::vector<const SourceLine*> envelopeLines;  // per track, null until it has one
     uint64_t expansion = 0;  // of the track being expanded
     enum class Block { None, Pattern, Track } block = Block::None;
     std::string patternName;
@@ -86,6 +87,9 @@ NoteSpec parseNote(const SourceLine& line, const std::string& token)
     if (rest && note.accidental != ' ')
         failAt(line, "note '" + token + "': a rest takes no accidental");
     note.letter = uint8_t(letter);
+    if (!rest && at < token.size() && token[at] == 'b')
+        failAt(line, "note '" + token + "': flats are written with '-' before the letter, like '-" + letter +
+                         token.substr(at + 1) + "'");
     const size_t slash = token.find('/', at);
     if (slash == std::string::npos)
         failAt(line, "note '" + token + "': '/DIVISOR' expected");
@@ -118,11 +122,13 @@ void ScoreCompiler::statement(const SourceLine& line)
         const double ms = parseNumber(line, line.tokens[1], "whole");
         if (ms <= 0 || ms > 60000)
             failAt(line, "whole " + line.tokens[1] + ": milliseconds above 0, at most 60000");
+        if (wholeLine)
+            failAt(line, "whole: given twice (first on line " + std::to_string(wholeLine->number) + ")");
         result.records.wholeNote = float(ms);
         if (std::fmod(ms, STEP_MS) != 0)
             result.warnings.push_back(where(line) + ": whole " + line.tokens[1] + " is not a multiple of " +
                                       std::to_string(STEP_MS) + " ms: music and picture drift apart");
-        sawWhole = true;
+        wholeLine = &line;
         block = Block::None;
     } else if (word == "pattern") {
         if (line.tokens.size() != 2)
@@ -137,6 +143,10 @@ void ScoreCompiler::statement(const SourceLine& line)
             failAt(line, "track: a name expected");
         if (result.records.tracks.size() >= MAX_TRACKS)
             failAt(line, "track '" + line.tokens[1] + "': a score holds 1-" + std::to_string(MAX_TRACKS) + " tracks");
+        for (size_t t = 0; t < result.trackNames.size(); ++t)
+            if (result.trackNames[t] == line.tokens[1])
+                failAt(line, "track '" + line.tokens[1] + "' defined twice (first on line " +
+                                 std::to_string(trackHeaders[t]->number) + ")");
         Options options = parseOptions(line, 2);
         const uint8_t index = uint8_t(result.records.tracks.size());
         TrackSpec track{};
@@ -148,7 +158,7 @@ void ScoreCompiler::statement(const SourceLine& line)
         result.trackNames.push_back(line.tokens[1]);
         trackNotes.emplace_back();
         trackHeaders.push_back(&line);
-        sawEnvelope.push_back(false);
+        envelopeLines.push_back(nullptr);
         block = Block::Track;
     } else {
         failAt(line, "unknown statement '" + word + "'" + didYouMean(word, SCORE_STATEMENTS));
@@ -167,7 +177,7 @@ void ScoreCompiler::readTrackLine(const SourceLine& line)
         std::string rest = message.substr(place.size());
         if (rest.rfind(line.tokens[0] + ":", 0) != 0)
             rest = line.tokens[0] + ": " + rest;
-        throw AuthoringError(place + "track '" + result.trackNames.back() + "': " + rest);
+        throw AuthoringError(printable(place + "track '" + result.trackNames.back() + "': " + rest));
     }
 }
 
@@ -176,7 +186,6 @@ void ScoreCompiler::trackLine(const SourceLine& line)
     TrackSpec& track = result.records.tracks.back();
     Options options = parseOptions(line, line.tokens[0] == "envelope" ? 1 : 2);
     if (line.tokens[0] == "envelope") {
-        sawEnvelope.back() = true;
         track.startLevel = uint8_t(parseRange(line, options.getOr("start", "0"), "start", 0, 255));
         track.attack = uint16_t(parseRange(line, options.getOr("attack", "0"), "attack", 0, 65535));
         track.hold = uint16_t(parseRange(line, options.getOr("hold", "0"), "hold", 0, 65535));
@@ -191,6 +200,11 @@ void ScoreCompiler::trackLine(const SourceLine& line)
                                   uint8_t(parseRange(line, options.get("amplitude"), "amplitude", 0, 255))});
     }
     options.finish();
+    if (line.tokens[0] == "envelope") {
+        if (envelopeLines.back())
+            failAt(line, "given twice (first on line " + std::to_string(envelopeLines.back()->number) + ")");
+        envelopeLines.back() = &line;
+    }
 }
 
 void ScoreCompiler::expandTokens(const SourceLine& line, size_t& token, std::vector<Item>& out, int depth,
@@ -199,6 +213,8 @@ void ScoreCompiler::expandTokens(const SourceLine& line, size_t& token, std::vec
     for (; token < line.tokens.size(); ++token) {
         countExpansion(line, 1, trackName);
         const std::string& word = line.tokens[token];
+        if (word.size() > 1 && word.rfind("]*", 0) != 0 && word.find_first_of("[]|") != std::string::npos)
+            failAt(line, "'" + word + "': '[', ']*N' and '|' are words of their own, with spaces around them");
         if (word == "|") {
             out.push_back({true, {}, &line});
         } else if (word == "[") {
@@ -269,8 +285,13 @@ void ScoreCompiler::finishTrack(size_t index)
         bar = Fraction{};
     };
     TrackSpec& track = result.records.tracks[index];
+    bool afterBarLine = false;
     for (const Item& item : items) {
         if (item.barLine) {
+            if (afterBarLine && bar.num == 0)
+                failAt(*item.line, "track '" + name + "', after bar " + std::to_string(bars) +
+                                       ": an empty bar '| |'; a silent bar is a whole rest, 'p/1 |'");
+            afterBarLine = true;
             closeBar(*item.line);
             continue;
         }
@@ -286,7 +307,7 @@ void ScoreCompiler::finishTrack(size_t index)
                                          " notes, a track holds at most " + std::to_string(MAX_NOTES));
     if (track.partials.empty())
         failAt(*trackHeaders[index], "track '" + name + "': no partial, it would be silent");
-    if (!sawEnvelope[index])
+    if (!envelopeLines[index])
         result.warnings.push_back(where(*trackHeaders[index]) + ": track '" + name +
                                   "' has no envelope: its notes last 0 ms and are silent");
     for (const Item& item : items)
@@ -297,6 +318,31 @@ void ScoreCompiler::finishTrack(size_t index)
             break;
         }
     result.barCounts.push_back(bars);
+    result.envelopeSources.push_back(where(envelopeLines[index] ? *envelopeLines[index] : *trackHeaders[index]));
+}
+
+// "notes c#1/8" would lose its sharp and the rest of the line to a comment.
+void refuseHashSharps(const std::vector<SourceLine>& lines, const std::string& text)
+{
+    std::istringstream in(text);
+    std::string raw;
+    size_t next = 0;
+    for (uint32_t number = 1; std::getline(in, raw); ++number) {
+        while (next < lines.size() && lines[next].number < number)
+            ++next;
+        if (next == lines.size() || lines[next].number != number || lines[next].tokens[0] != "notes")
+            continue;
+        const size_t hash = raw.find('#');
+        if (hash == std::string::npos || hash == 0 || std::string("cdefgah").find(raw[hash - 1]) == std::string::npos)
+            continue;
+        const size_t letter = hash - 1;
+        if (letter > 0 && std::string(" \t+-").find(raw[letter - 1]) == std::string::npos)
+            continue;
+        const size_t end = std::min(raw.find_first_of(" \t\r", hash), raw.size());
+        const std::string note = raw.substr(letter, end - letter);
+        failAt(lines[next], "note '" + note + "': sharps are written with '+' before the letter, like '+" +
+                                raw[letter] + note.substr(2) + "' ('#' starts a comment)");
+    }
 }
 
 }  // namespace
@@ -304,10 +350,11 @@ void ScoreCompiler::finishTrack(size_t index)
 CompiledSong compileScore(const std::string& file, const std::string& text)
 {
     const std::vector<SourceLine> lines = splitSource(file, text);
+    refuseHashSharps(lines, text);
     ScoreCompiler compiler;
     for (const SourceLine& line : lines)
         compiler.statement(line);
-    if (!compiler.sawWhole)
+    if (!compiler.wholeLine)
         throw AuthoringError(file + ": no 'whole' line giving the milliseconds of a whole note");
     if (compiler.result.records.tracks.empty())
         throw AuthoringError(file + ": no track");

@@ -12,6 +12,7 @@ struct CompiledSong {
     SongSpec records;
     std::vector<std::string> trackNames;
     std::vector<uint32_t> barCounts;  // whole bars per track
+    std::vector<std::string> envelopeSources;  // per track: "score.txt:3" of its envelope, or of its header
     std::vector<std::string> warnings;  // "score.txt:12: ...": compiled all the same
 };
 

@@ -13,25 +13,21 @@
 
 namespace {
 
-// Where a path stands, straight from key to key, at times that only grow:
-// each call moves on from the key the last one reached.
-struct PathWalk {
-    const PathSpec& path;
-    size_t key = 0;
-    uint32_t keyTime = 0;  // of `key`
+}  // namespace
 
-    Vec3 at(uint32_t time)
-    {
-        while (key + 1 < path.positions.size() && time >= keyTime + path.steps[key] * 240u) {
-            keyTime += path.steps[key] * 240u;
-            ++key;
-        }
-        if (key + 1 == path.positions.size())
-            return path.positions.back();
-        const float share = float(time - keyTime) / float(path.steps[key] * 240u);
-        return path.positions[key] + (path.positions[key + 1] - path.positions[key]) * share;
+Vec3 PathWalk::at(uint32_t time)
+{
+    while (key + 1 < path.positions.size() && time >= keyTime + path.steps[key] * 240u) {
+        keyTime += path.steps[key] * 240u;
+        ++key;
     }
-};
+    if (key + 1 == path.positions.size())
+        return path.positions.back();
+    const float share = float(time - keyTime) / float(path.steps[key] * 240u);
+    return path.positions[key] + (path.positions[key + 1] - path.positions[key]) * share;
+}
+
+namespace {
 
 std::string seconds(double ms)
 {
@@ -117,6 +113,22 @@ std::vector<std::string> timingWarnings(const CompiledScene& scene, const Compil
              << "), the camera's flight " << flightUnits / barUnits << " bars (" << seconds(flightMs)
              << ") and a 2 s fade-out: the flight sets the show's length and " << problem;
         warnings.push_back(text.str());
+    }
+    const double showEndMs = flightMs + FADE_OUT_MS + RING_SLACK_MS;
+    for (size_t t = 0; t < song.records.tracks.size(); ++t) {
+        const TrackSpec& track = song.records.tracks[t];
+        double notesMs = 0;
+        for (const NoteSpec& note : track.notes)
+            notesMs += wholeMs / note.divisor;
+        const double ringMs = double(track.attack) + track.hold + track.release;
+        if (notesMs <= showEndMs && notesMs + ringMs > showEndMs) {
+            std::ostringstream text;
+            text << song.envelopeSources[t] << ": track '" << song.trackNames[t] << "': its envelope (attack "
+                 << track.attack << ", hold " << track.hold << ", release " << track.release
+                 << " ms) rings on after its last note: the song lasts " << seconds(notesMs + ringMs)
+                 << ", the show " << seconds(flightMs + FADE_OUT_MS);
+            warnings.push_back(text.str());
+        }
     }
     return warnings;
 }

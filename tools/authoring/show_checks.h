@@ -9,10 +9,24 @@
 #include "tools/authoring/scene_source.h"
 #include "tools/authoring/score_source.h"
 
+// Where a path stands, straight from key to key, at times that only grow:
+// each call moves on from the key the last one reached.
+struct PathWalk {
+    const PathSpec& path;
+    size_t key = 0;
+    uint32_t keyTime = 0;  // of `key`
+
+    Vec3 at(uint32_t time);
+};
+
 // Path time units in a millisecond of the show.
 inline constexpr double PATH_UNITS_PER_MS = 2.25;
 // The picture fades out for this long after the eye's last key; the music plays on.
 inline constexpr double FADE_OUT_MS = 2000;
+// The show's end cuts a release short, the ordinary way to stop; an envelope
+// ringing this long past it makes the song (and every recording) far longer
+// than the show for a tail nobody hears.
+inline constexpr double RING_SLACK_MS = 10000;
 // A light's glowing sphere (radius 3) nearer than this fills the screen.
 inline constexpr double LIGHT_CLEARANCE = 15;
 // The music may last at most this long: its unwrapped mix is held in memory.

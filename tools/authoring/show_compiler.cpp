@@ -7,44 +7,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/authoring/light_reach.h"
+#include "tools/authoring/segment_hits.h"
 #include "tools/authoring/show_checks.h"
 #include "tools/authoring/source_text.h"
 
 namespace {
-
-struct Decoded {
-    Vec3 p0, e1, e2;
-};
-
-Vec3 decodeVertex(const MeshSpec& mesh, uint32_t index)
-{
-    // As the loader decodes it, so the check sees the surfaces the show renders.
-    const float inverse = 0.003921569f;
-    const uint8_t* p = &mesh.positions[3 * index];
-    return {float(p[0]) * mesh.scale * inverse + mesh.origin.x, float(p[1]) * mesh.scale * inverse + mesh.origin.y,
-            float(p[2]) * mesh.scale * inverse + mesh.origin.z};
-}
-
-// Ray a + t d, 0 <= t <= 1, against a triangle (two-sided), in double precision.
-bool segmentMeets(Vec3 a, Vec3 d, const Decoded& tri)
-{
-    const double ax = a.x, ay = a.y, az = a.z, dx = d.x, dy = d.y, dz = d.z;
-    const double e1x = tri.e1.x, e1y = tri.e1.y, e1z = tri.e1.z, e2x = tri.e2.x, e2y = tri.e2.y, e2z = tri.e2.z;
-    const double px = dy * e2z - dz * e2y, py = dz * e2x - dx * e2z, pz = dx * e2y - dy * e2x;
-    const double det = e1x * px + e1y * py + e1z * pz;
-    if (std::fabs(det) < 1e-12)
-        return false;
-    const double tx = ax - tri.p0.x, ty = ay - tri.p0.y, tz = az - tri.p0.z;
-    const double u = (tx * px + ty * py + tz * pz) / det;
-    if (u < 0 || u > 1)
-        return false;
-    const double qx = ty * e1z - tz * e1y, qy = tz * e1x - tx * e1z, qz = tx * e1y - ty * e1x;
-    const double v = (dx * qx + dy * qy + dz * qz) / det;
-    if (v < 0 || u + v > 1)
-        return false;
-    const double t = (e2x * qx + e2y * qy + e2z * qz) / det;
-    return t >= 0 && t <= 1;
-}
 
 uint32_t triangleCount(const SceneSpec& scene)
 {
@@ -55,18 +23,6 @@ uint32_t triangleCount(const SceneSpec& scene)
 }
 
 }  // namespace
-
-// Whether the segment from a to b can meet the box around a mesh: the
-// segment's own box overlaps it. Most meshes lie far from most of the flight.
-bool segmentNearMesh(Vec3 a, Vec3 b, const MeshSpec& mesh)
-{
-    // A little wider than the byte grid, so that rounding never hides a hit.
-    const float margin = mesh.scale * 0.001f + 0.001f;
-    const Vec3 low = mesh.origin - Vec3{margin, margin, margin};
-    const Vec3 high = mesh.origin + Vec3{mesh.scale + margin, mesh.scale + margin, mesh.scale + margin};
-    return std::max(a.x, b.x) >= low.x && std::min(a.x, b.x) <= high.x && std::max(a.y, b.y) >= low.y &&
-           std::min(a.y, b.y) <= high.y && std::max(a.z, b.z) >= low.z && std::min(a.z, b.z) <= high.z;
-}
 
 std::string findCameraCollision(const CompiledScene& scene)
 {
@@ -82,11 +38,10 @@ std::string findCameraCollision(const CompiledScene& scene)
         if (!anyNear)
             continue;
         for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
-            const Vec3 p0 = decodeVertex(mesh, mesh.indices[i]);
-            const Decoded tri{p0, decodeVertex(mesh, mesh.indices[i + 1]) - p0, decodeVertex(mesh, mesh.indices[i + 2]) - p0};
+            const Triangle tri = meshTriangle(mesh, i);
             uint32_t step = 0;
             for (size_t k = 0; k + 1 < eye.positions.size(); ++k) {
-                if (near[k] && segmentMeets(eye.positions[k], eye.positions[k + 1] - eye.positions[k], tri)) {
+                if (near[k] && segmentHit(eye.positions[k], eye.positions[k + 1] - eye.positions[k], tri) >= 0) {
                     std::ostringstream message;
                     message << "the camera's eye passes through mesh " << m << " (" << scene.meshSources[m]
                             << ") between key steps " << step << " and " << step + eye.steps[k] << " (bar "
@@ -100,11 +55,36 @@ std::string findCameraCollision(const CompiledScene& scene)
     return {};
 }
 
+// Eye and target nearer than this leave the camera without a direction.
+constexpr double AIM_CLEARANCE = 0.1;
+
+std::string findBlindCamera(const CompiledScene& scene)
+{
+    const PathSpec& eye = scene.records.paths[0];
+    const uint32_t end = pathEnd(eye);
+    PathWalk eyeWalk{eye}, targetWalk{scene.records.paths[1]};
+    for (uint32_t time = 0; time <= end; time += 240) {
+        const Vec3 gap = targetWalk.at(time) - eyeWalk.at(time);
+        if (std::sqrt(double(dot(gap, gap))) < AIM_CLEARANCE) {
+            std::ostringstream message;
+            message << scene.pathSources[1] << " (the camera's target) meets path '" << scene.pathNames[0]
+                    << "' (its eye) at bar " << double(time) / (scene.stepsPerBar * 240)
+                    << ": the camera looks nowhere and the picture is black; keep them " << AIM_CLEARANCE
+                    << " units or more apart";
+            return message.str();
+        }
+    }
+    return {};
+}
+
 CompiledShow compileShow(const ShowSource& source)
 {
     CompiledShow show;
     show.scene = compileScene(source.sceneFile, source.sceneText);
     show.song = compileScore(source.scoreFile, source.scoreText);
+    const std::string blind = findBlindCamera(show.scene);
+    if (!blind.empty())
+        throw AuthoringError(blind);
     const std::string collision = findCameraCollision(show.scene);
     if (!collision.empty())
         throw AuthoringError(source.sceneFile + ": " + collision);
@@ -128,9 +108,12 @@ CompiledShow compileShow(const ShowSource& source)
     show.warnings = show.scene.warnings;
     show.warnings.insert(show.warnings.end(), show.song.warnings.begin(), show.song.warnings.end());
     for (const std::vector<std::string>& more :
-         {lightWarnings(show.scene), timingWarnings(show.scene, show.song, source.scoreFile)})
+         {lightWarnings(show.scene), unseenLightWarnings(show.scene), timingWarnings(show.scene, show.song, source.scoreFile)})
         show.warnings.insert(show.warnings.end(), more.begin(), more.end());
     show.mixPeak = checkMix(show.blob, songAt, show.song, source.scoreFile, show.warnings);
+    // Warnings quote names from the sources: a control byte among them stays off the terminal.
+    for (std::string& warning : show.warnings)
+        warning = printable(warning);
     return show;
 }
 

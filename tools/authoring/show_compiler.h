@@ -32,6 +32,10 @@ CompiledShow compileShow(const ShowSource& source);
 // mesh's source; empty when it never does.
 std::string findCameraCollision(const CompiledScene& scene);
 
+// Refusal when the camera's target comes within a small distance of its eye
+// at any key step; empty when it never does.
+std::string findBlindCamera(const CompiledScene& scene);
+
 // A few lines of counts: textures, materials, meshes, triangles, lights,
 // each path with its keys and its length in bars and seconds, tracks and
 // notes, lengths, the mix's peak.

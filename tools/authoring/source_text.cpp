@@ -2,6 +2,7 @@
 #include "tools/authoring/source_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -62,6 +63,14 @@ std::string closestWord(const std::string& word, const std::vector<std::string>&
             bestDistance = distance;
         }
     }
+    // "amp" for "amplitude": a short form of exactly one known word.
+    if (best.empty() && word.size() >= 3)
+        for (const std::string& candidate : known)
+            if (candidate.size() > word.size() && candidate.rfind(word, 0) == 0) {
+                if (!best.empty() && best != candidate)
+                    return "";
+                best = candidate;
+            }
     return best;
 }
 
@@ -71,10 +80,29 @@ std::string didYouMean(const std::string& word, const std::vector<std::string>& 
     return closest.empty() ? "" : ", did you mean '" + closest + "'?";
 }
 
+std::string printable(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            static const char HEX[] = "0123456789abcdef";
+            out += "\\x";
+            out += HEX[byte >> 4];
+            out += HEX[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::vector<SourceLine> splitSource(const std::string& file, const std::string& text)
 {
     std::vector<SourceLine> lines;
-    std::istringstream in(text);
+    // Editors on Windows may start a UTF-8 file with a byte order mark.
+    const std::string bom = "\xEF\xBB\xBF";
+    std::istringstream in(text.rfind(bom, 0) == 0 ? text.substr(bom.size()) : text);
     std::string raw;
     uint32_t number = 0;
     while (std::getline(in, raw)) {
@@ -95,15 +123,33 @@ std::vector<SourceLine> splitSource(const std::string& file, const std::string& 
 
 std::string where(const SourceLine& line) { return line.file + ":" + std::to_string(line.number); }
 
-void failAt(const SourceLine& line, const std::string& message) { throw AuthoringError(where(line) + ": " + message); }
+void failAt(const SourceLine& line, const std::string& message)
+{
+    // A stray control byte in the source must not reach the author's terminal raw.
+    throw AuthoringError(printable(where(line) + ": " + message));
+}
 
-double parseNumber(const SourceLine& line, const std::string& token, const char* what)
+const char* readNumber(const std::string& token, double& value)
 {
     errno = 0;
     char* end = nullptr;
-    double value = std::strtod(token.c_str(), &end);
-    if (token.empty() || *end != '\0' || errno != 0 || !std::isfinite(value))
-        failAt(line, std::string(what) + ": '" + token + "' is not a number");
+    value = std::strtod(token.c_str(), &end);
+    if (token.empty() || *end != '\0' || token.find_first_of("xXpP") != std::string::npos)
+        return "is not a number (numbers are decimal, like 16, -0.5 or 1e3)";
+    if (std::isnan(value))
+        return "is not a number";
+    if (errno == ERANGE && std::fabs(value) <= 1)
+        return "is too close to 0 to be held (write 0)";
+    if (errno != 0 || !std::isfinite(value))
+        return "is too large to be held";
+    return nullptr;
+}
+
+double parseNumber(const SourceLine& line, const std::string& token, const char* what)
+{
+    double value = 0;
+    if (const char* problem = readNumber(token, value))
+        failAt(line, std::string(what) + ": '" + token + "' " + problem);
     return value;
 }
 
@@ -145,11 +191,12 @@ std::vector<double> parseList(const SourceLine& line, const std::string& token, 
     while (true) {
         std::string::size_type comma = token.find(',', start);
         const std::string part = token.substr(start, comma - start);
-        errno = 0;
-        char* end = nullptr;
-        const double value = std::strtod(part.c_str(), &end);
-        if (part.empty() || *end != '\0' || errno != 0 || !std::isfinite(value))
+        double value = 0;
+        if (const char* problem = readNumber(part, value)) {
+            if (!part.empty() && std::string("0123456789+-.").find(part[0]) != std::string::npos)
+                failAt(line, std::string(what) + " '" + token + "': '" + part + "' " + problem);
             failAt(line, expected);
+        }
         values.push_back(value);
         if (comma == std::string::npos)
             break;
@@ -171,6 +218,11 @@ Vec3 parseVec3(const SourceLine& line, const std::string& token, const char* wha
 }
 
 namespace {
+
+bool looksNumeric(const std::string& token)
+{
+    return std::string("0123456789+-.").find(token[0]) != std::string::npos;
+}
 
 bool given(const Options& options, const std::string& name)
 {
@@ -251,6 +303,15 @@ Options parseOptions(const SourceLine& line, size_t start, const std::vector<std
         bool flag = false;
         for (const std::string& f : flags)
             flag = flag || f == name;
+        // A number where an option's name belongs: the option before took
+        // the next name as its value ("radius height 2").
+        if (looksNumeric(name)) {
+            if (options.values.empty())
+                failAt(line, line.tokens[0] + ": value '" + name + "' without an option name before it");
+            const auto& [previous, value] = options.values.back();
+            if (!value.empty() && std::isalpha(static_cast<unsigned char>(value[0])))
+                failAt(line, line.tokens[0] + ": '" + previous + "' needs a value before '" + value + "'");
+        }
         if (flag) {
             options.values.emplace_back(name, "");
         } else {

@@ -28,6 +28,9 @@ std::vector<SourceLine> splitSource(const std::string& file, const std::string& 
 
 std::string where(const SourceLine& line);
 
+// The text with control bytes (NUL, ESC, ...) written as "\x1b".
+std::string printable(const std::string& text);
+
 // Every length and coordinate of the scene language lies within this many
 // units of 0 (before `scale`): far beyond any room, yet no float overflows
 // and no sampling loop runs away.
@@ -40,6 +43,8 @@ std::string rangeText(double low, double high);
 
 // Number parsers: the whole token must be the number, or the line is refused
 // naming `what`; out of range, the line is refused naming the range.
+// Why the token is no number the languages accept, or nullptr with the value set.
+const char* readNumber(const std::string& token, double& value);
 double parseNumber(const SourceLine& line, const std::string& token, const char* what);
 double parseNumberIn(const SourceLine& line, const std::string& token, const char* what, double low, double high);
 int64_t parseInteger(const SourceLine& line, const std::string& token, const char* what);

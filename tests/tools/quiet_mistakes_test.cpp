@@ -1,0 +1,197 @@
+// Mistakes that once compiled without a word into a black, unlit or wrong
+// show, or got a message that pointed elsewhere: each now gets a refusal or
+// a warning naming file, line and object.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "authoring_fixture.h"
+#include "tools/authoring/show_compiler.h"
+
+namespace {
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at == std::string::npos)
+        ADD_FAILURE() << "the fixture lacks '" << from << "'";
+    else
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The minimal scene with its lamp out of the eye's way (line 12), so that it
+// compiles without a warning.
+std::string quietScene()
+{
+    return replaced(minimalScene(), "light lamp colour 1,1,1 path eye", "light lamp colour 1,1,1 at 0,20,20");
+}
+
+struct Outcome {
+    std::string refusal;   // the AuthoringError's message, or ""
+    std::string warnings;  // one a line
+};
+
+Outcome compile(const std::string& scene, const std::string& score)
+{
+    Outcome outcome;
+    try {
+        const CompiledShow show = compileShow({"scene.txt", scene, "score.txt", score});
+        for (const std::string& warning : show.warnings)
+            outcome.warnings += warning + "\n";
+    } catch (const AuthoringError& error) {
+        outcome.refusal = error.what();
+    }
+    return outcome;
+}
+
+enum class Kind { Refused, Warned };
+
+struct Case {
+    const char* what;
+    std::string scene, score;
+    Kind kind;
+    const char* expected;  // a part of the message
+};
+
+TEST(QuietMistakes, EachGetsAMessageNamingFileLineAndObject)
+{
+    const std::string scene = quietScene(), score = minimalScore();
+    // Lines 13 on of the scene and 6 on of the score are the case's own.
+    const Case cases[] = {
+        {"target on the eye", replaced(scene, "key 0 0,1,0\nkey 1 0,1,0", "key 0 0,5,-8\nkey 1 0,5,-6"), score,
+         Kind::Refused,
+         "scene.txt:9: path 'target' (the camera's target) meets path 'eye' (its eye) at bar 0: the camera looks "
+         "nowhere"},
+        {"no shapes", replaced(replaced(scene, "floor floor from -10,-10 to 10,10 y 0 tiles 2,2\n", ""),
+                               "box plain at 0,0,0 size 2,2,2\n", ""),
+         score, Kind::Refused, "scene.txt: no shape (floor, wall, box, sphere, ...): every picture would be black"},
+        {"no lights", replaced(scene, "light lamp colour 1,1,1 at 0,20,20\n", ""), score, Kind::Warned,
+         "scene.txt: no light: only glowing materials show"},
+        {"wall facing out", scene + "wall plain from -10,-10 to 10,-10 y 0,10 faces right\n", score, Kind::Warned,
+         "scene.txt:13: wall: its back faces every position of the camera's eye, and a back renders black: did you "
+         "mean 'faces left'?"},
+        {"floor above the flight", scene + "floor plain from -10,-10 to 10,10 y 15\n", score, Kind::Warned,
+         "scene.txt:13: floor: its back faces every position of the camera's eye, and a back renders black: did you "
+         "mean 'ceiling'?"},
+        {"ceiling below the flight", scene + "ceiling plain from -10,-10 to 10,10 y -1\n", score, Kind::Warned,
+         "scene.txt:13: ceiling: its back faces every position of the camera's eye, and a back renders black: did "
+         "you mean 'floor'?"},
+        {"light in a shape", scene + "light hidden colour 1,1,1 at 0,0.5,0\n", score, Kind::Warned,
+         "scene.txt:13: light 'hidden': the camera's eye sees neither it nor a surface it lights anywhere along the "
+         "flight: inside a shape or outside every room, it adds nothing to the picture"},
+        {"light outside the room", scene + "light below colour 1,1,1 at 0,-5,0\n", score, Kind::Warned,
+         "scene.txt:13: light 'below': the camera's eye sees neither it nor a surface it lights"},
+        {"long release", scene, replaced(score, "release 30", "release 65535"), Kind::Warned,
+         "score.txt:3: track 'lead': its envelope (attack 10, hold 20, release 65535 ms) rings on after its last "
+         "note: the song lasts 67.49 s, the show 3.92 s"},
+        {"bar after the paths", scene + "bar 2160\n", score, Kind::Refused,
+         "scene.txt:13: bar: must come before any path (path 'eye' is on line 6)"},
+        {"bar twice", "bar 4320\nbar 4320\n" + scene, score, Kind::Refused, "scene.txt:2: bar: given twice (first on line 1)"},
+        {"whole twice", scene, score + "whole 1920\n", Kind::Refused, "score.txt:6: whole: given twice (first on line 1)"},
+        {"envelope twice", scene, score + "envelope release 10\n", Kind::Refused,
+         "score.txt:6: track 'lead': envelope: given twice (first on line 3)"},
+        {"two lights of a name", scene + "light lamp colour 1,1,1 at 0,20,-20\n", score, Kind::Refused,
+         "scene.txt:13: light 'lamp' defined twice (first on line 12)"},
+        {"two tracks of a name", scene, score + "track lead\npartial 1 amplitude 1\nnotes c1/1 |\n", Kind::Refused,
+         "score.txt:6: track 'lead' defined twice (first on line 2)"},
+        {"empty bar", scene, score + "notes c1/1 | |\n", Kind::Refused,
+         "score.txt:6: track 'lead', after bar 2: an empty bar '| |'; a silent bar is a whole rest, 'p/1 |'"},
+        {"hexadecimal", scene + "sphere plain at 0,20,0 radius 0x10\n", score, Kind::Refused,
+         "scene.txt:13: sphere: radius: '0x10' is not a number (numbers are decimal"},
+        {"hexadecimal in a list", scene + "box plain at 0x10,0,0 size 1,1,1\n", score, Kind::Refused,
+         "scene.txt:13: box: at '0x10,0,0': '0x10' is not a number (numbers are decimal"},
+        {"sharp", scene, score + "notes c#1/8\n", Kind::Refused,
+         "score.txt:6: note 'c#1/8': sharps are written with '+' before the letter, like '+c1/8' ('#' starts a "
+         "comment)"},
+        {"flat", scene, score + "notes cb1/8\n", Kind::Refused,
+         "score.txt:6: note 'cb1/8': flats are written with '-' before the letter, like '-c1/8'"},
+        {"glued brackets", scene, score + "notes [a0/1 |]*10\n", Kind::Refused,
+         "score.txt:6: '[a0/1': '[', ']*N' and '|' are words of their own, with spaces around them"},
+        {"short option", scene, score + "partial 2 amp 4\n", Kind::Refused,
+         "score.txt:6: track 'lead': partial: unknown option 'amp', did you mean 'amplitude'?"},
+        {"option without a value", scene + "pillar plain radius height 2\n", score, Kind::Refused,
+         "scene.txt:13: pillar: 'radius' needs a value before 'height'"},
+        {"value without an option", scene + "pillar plain 3 radius 1 height 2\n", score, Kind::Refused,
+         "scene.txt:13: pillar: value '3' without an option name before it"},
+        {"underflow", scene + "sphere plain at 0,20,0 radius 1e-400\n", score, Kind::Refused,
+         "scene.txt:13: sphere: radius: '1e-400' is too close to 0 to be held (write 0)"},
+        {"underflow in a list", scene + "box plain at 1e-400,20,0 size 1,1,1\n", score, Kind::Refused,
+         "scene.txt:13: box: at '1e-400,20,0': '1e-400' is too close to 0 to be held (write 0)"},
+        {"escape byte", scene + "sphre\x1b[31m plain radius 2\n", score, Kind::Refused,
+         "scene.txt:13: unknown statement 'sphre\\x1b[31m'"},
+        {"escape byte in a warning", scene + "light \x1b]0;x colour 3,1,1 at 0,20,-20\n", score, Kind::Warned,
+         "scene.txt:13: light '\\x1b]0;x': colour '3,1,1' has a channel outside 0-2"},
+        {"escape byte in a name", scene + "material \x1b]0; lit 16,0,0\n", score, Kind::Refused,
+         "scene.txt:13: material '\\x1b]0;': lit '16,0,0': channels are whole numbers 0-15"},
+        {"escape byte in a track's name", scene, score + "track \x1b]0;\npartial 1 amplitude 300\n", Kind::Refused,
+         "score.txt:7: track '\\x1b]0;': partial: amplitude 300 outside 0-255"},
+        {"not a number", scene + "sphere plain at 0,20,0 radius nan\n", score, Kind::Refused,
+         "scene.txt:13: sphere: radius: 'nan' is not a number"},
+        {"NUL byte", scene, score + std::string("trak\0x lead\n", 12), Kind::Refused,
+         "score.txt:6: unknown statement 'trak\\x00x'"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = compile(c.scene, c.score);
+        const std::string& message = c.kind == Kind::Refused ? outcome.refusal : outcome.warnings;
+        EXPECT_NE(message.find(c.expected), std::string::npos)
+            << c.what << "\n  refused: " << outcome.refusal << "\n  warned: " << outcome.warnings;
+        for (const char byte : outcome.refusal + outcome.warnings)
+            EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20) << c.what << ": a control byte";
+    }
+}
+
+TEST(QuietMistakes, AByteOrderMarkIsSkipped)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const Outcome plain = compile(quietScene(), minimalScore());
+    const Outcome marked = compile(bom + quietScene(), bom + minimalScore());
+    EXPECT_EQ(marked.refusal, "");
+    EXPECT_EQ(marked.warnings, plain.warnings);
+    // The mark is no statement's first letters: a mistake after it is on its own line.
+    EXPECT_EQ(compile(bom + "sphre\n" + quietScene(), minimalScore()).refusal,
+              "scene.txt:1: unknown statement 'sphre', did you mean 'sphere'?");
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What the program says on its error stream when given this content.
+std::string programErrors(const std::string& content)
+{
+    const std::string errors = testing::TempDir() + "quiet_content_errors.txt";
+    const std::string command = std::string(SHADESHOW_BINARY) + " --content '" + content +
+                                "' --snapshot 1 --out " + testing::TempDir() + " > /dev/null 2> " + errors;
+    EXPECT_NE(std::system(command.c_str()), 0) << content;
+    const std::string text = readAll(errors);
+    std::remove(errors.c_str());
+    return text;
+}
+
+TEST(QuietMistakes, TheProgramNamesAFolderOrARecordingGivenAsContent)
+{
+    EXPECT_EQ(programErrors(testing::TempDir()), "shadeshow: cannot read " + testing::TempDir() +
+                                                      ": it is a folder, not a content file\n");
+    // A recording starts with printable "RIFF", then binary sizes.
+    const std::string wav = testing::TempDir() + "quiet_show.wav";
+    std::ofstream(wav, std::ios::binary) << std::string("RIFF\x24\x10\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0", 24);
+    const std::string errors = programErrors(wav);
+    EXPECT_EQ(errors.find("source text"), std::string::npos) << errors;
+    EXPECT_EQ(errors, "shadeshow: Wrong Fileversion: " + wav + " is not a content blob; tools/compile_show makes one\n");
+    std::remove(wav.c_str());
+    // A source still gets the hint.
+    const std::string source = testing::TempDir() + "quiet_scene.txt";
+    std::ofstream(source) << quietScene();
+    EXPECT_NE(programErrors(source).find("looks like a source text"), std::string::npos);
+    std::remove(source.c_str());
+}
+
+}  // namespace
