@@ -15,13 +15,13 @@ export const MIN_COLUMNS = 20, MAX_COLUMNS = 400, MIN_ROWS = 10, MAX_ROWS = 150;
 const STEP = 1.1;           // cell size from one level to the next
 const LEVELS = 30;          // up to 1.1^29, about 16 times the 8 x 16 cell
 const WINDOW = 20;          // frames a decision looks at
-const LATE = 0.8;           // of the interval: more work than this is running late
-const ROOM = 0.62;          // of the interval: a smaller cell's predicted work must stay under this
-const AIM = 0.65;           // of the interval: where a grow aims
+const LATE = 0.88;          // of the interval: more work than this is running late
+const ROOM = 0.72;          // of the interval: a smaller cell's predicted work must stay under this
+const AIM = 0.7;            // of the interval: where a grow aims
 const REST_MS = 8000;       // a size that ran late is not tried again before this, at first
 // The first seconds run code the browser has not yet optimised, and the
 // pictures' memory is still being found: lateness then says little about later.
-const WARM_UP_MS = 2500;
+const WARM_UP_MS = 4000;
 
 // The grid of cells of the given scale (1: 8 x 16 pixels) in a window of
 // width x height CSS pixels.
@@ -33,15 +33,24 @@ export function gridFor(width, height, scale)
 }
 
 export class GridChooser {
-    // interval: the display's frame interval in milliseconds, as far as known.
-    constructor(interval, start = 0)
+    // interval: the display's frame interval in milliseconds, as far as
+    // known; start: when the show started; cellsAt(scale): how many cells
+    // the window holds at that scale, by which a frame's work is predicted.
+    constructor(interval, start = 0, cellsAt = scale => 1 / (scale * scale))
     {
         this.interval = interval;
         this.start = start;
+        this.cellsAt = cellsAt;
         this.level = 0;
         this.work = [];
         this.lateUntil = new Array(LEVELS).fill(-Infinity);
         this.rest = new Array(LEVELS).fill(REST_MS);
+    }
+
+    // Work at another level, from the work at this one.
+    predict(work, level)
+    {
+        return work * this.cellsAt(STEP ** level) / this.cellsAt(STEP ** this.level);
     }
 
     get scale()
@@ -69,17 +78,16 @@ export class GridChooser {
         if (typical > LATE * interval && this.level < LEVELS - 1) {
             if (now - this.start >= WARM_UP_MS)
                 this.markLate(this.level, now);
-            // Work goes with the number of cells, the square of the scale.
-            const steps = Math.ceil(Math.log(Math.sqrt(typical / (AIM * interval))) / Math.log(STEP));
-            this.level = Math.min(LEVELS - 1, this.level + Math.max(1, steps));
+            let level = this.level + 1;
+            while (level < LEVELS - 1 && this.predict(typical, level) > AIM * interval)
+                level += 1;
+            this.level = level;
             return true;
         }
         // Down as many steps as leave room, but not onto a size that is resting.
-        let level = this.level, predicted = typical * STEP * STEP;
-        while (level > 0 && predicted < ROOM * interval && now >= this.lateUntil[level - 1]) {
+        let level = this.level;
+        while (level > 0 && this.predict(typical, level - 1) < ROOM * interval && now >= this.lateUntil[level - 1])
             level -= 1;
-            predicted *= STEP * STEP;
-        }
         const changed = level !== this.level;
         this.level = level;
         return changed;

@@ -216,7 +216,8 @@ async function start()
     painter.canvas.hidden = false;
     document.getElementById('controls').hidden = false;
     if (!fixedSize && !fitSize)
-        chooser = new GridChooser(shadeshow.interval, performance.now());
+        chooser = new GridChooser(shadeshow.interval, performance.now(),
+                                  scale => gridFor(innerWidth, innerHeight, scale).reduce((a, b) => a * b));
     show._shadeshow_screen(...screenGrid());
     const [columns, rows] = fixedSize ? screenGrid() : [0, 0];
     const cells = options.get('cells') === 'half' ? 1 : 0;

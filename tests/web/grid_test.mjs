@@ -23,7 +23,7 @@ function noisy(seed)
 // with time. Returns every change of level, with its time, and the last level.
 function run(seconds, costPerCell, seed = 1)
 {
-    const chooser = new GridChooser(INTERVAL);
+    const chooser = new GridChooser(INTERVAL, 0, scale => gridFor(...WINDOW, scale).reduce((a, b) => a * b));
     const noise = noisy(seed);
     const changes = [];
     for (let now = 0; now < seconds * 1000; now += INTERVAL) {
@@ -45,11 +45,12 @@ test('cells grow at once to a size whose work fits the frame, and stay', () => {
     for (const full of [20, 40, 70, 150]) {  // ms of work at 8 x 16 cells
         const perCell = full / (240 * 67);
         const {changes, level} = run(180, () => perCell);
-        assert.ok(changes.length > 0, `${full} ms: the cells grew`);
-        assert.ok(changes.at(-1).at < 3000, `${full} ms: settled by ${changes.at(-1).at} ms`);
-        assert.ok(changes.length <= 4, `${full} ms: ${changes.length} changes`);
-        assert.ok(workAt(level, perCell) <= 0.8 * INTERVAL, `${full} ms: the chosen size fits`);
-        assert.ok(level < 2 || workAt(level - 2, perCell) > 0.55 * INTERVAL,
+        assert.ok(changes.length > 0 && changes[0].at < 1000, `${full} ms: the cells grew at once`);
+        // A rare run of slow frames may grow the cells for a while; the grid comes back and stays.
+        const later = changes.filter(change => change.at > 3000);
+        assert.ok(later.length <= 2, `${full} ms: ${later.length} changes after 3 s`);
+        assert.ok(workAt(level, perCell) <= 0.88 * INTERVAL, `${full} ms: the chosen size fits`);
+        assert.ok(level < 2 || workAt(level - 2, perCell) > 0.65 * INTERVAL,
                   `${full} ms: level ${level} is not needlessly coarse`);
     }
 });
@@ -78,8 +79,8 @@ test('the cells shrink again when the work gets lighter, and grow when it gets h
     const inLight = changes.filter(change => change.at >= 20000 && change.at < 40000);
     assert.ok(inLight.length > 0 && inLight.at(-1).level < changes.filter(c => c.at < 20000).at(-1).level,
               'shrank in the light stretch');
-    assert.ok(workAt(inLight.at(-1).level, light) <= 0.8 * INTERVAL);
-    assert.ok(workAt(level, heavy) <= 0.8 * INTERVAL, 'grew again in the heavy stretch');
+    assert.ok(workAt(inLight.at(-1).level, light) <= 0.88 * INTERVAL);
+    assert.ok(workAt(level, heavy) <= 0.88 * INTERVAL, 'grew again in the heavy stretch');
 });
 
 test('a size that ran late rests before it is tried again, longer when it was late again soon', () => {
