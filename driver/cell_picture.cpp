@@ -69,23 +69,12 @@ RgbPicture blankPicture(int columns, int rows)
     return picture;
 }
 
-// The atlas, drawn once: a table lookup a pixel rather than a glyph's rule.
-const uint8_t* glyphMasks()
-{
-    static const std::array<uint8_t, GLYPH_ATLAS_BYTES> masks = [] {
-        std::array<uint8_t, GLYPH_ATLAS_BYTES> drawn{};
-        drawGlyphAtlas(drawn.data());
-        return drawn;
-    }();
-    return masks.data();
-}
-
 // One cell into pixels of `channels` bytes (RGB, or RGBA whose alpha the
 // caller has set), `width` pixels a row.
 void drawCellInto(uint8_t* pixels, size_t width, int channels, int column, int row, uint8_t character,
                   const uint8_t fg[3], const uint8_t bg[3])
 {
-    const uint8_t* mask = glyphMasks() + size_t(atlasPlace(character)) * CELL_PIXEL_WIDTH * CELL_PIXEL_HEIGHT;
+    const uint8_t* mask = glyphAtlas() + size_t(atlasPlace(character)) * CELL_PIXEL_WIDTH * CELL_PIXEL_HEIGHT;
     for (int y = 0; y < CELL_PIXEL_HEIGHT; ++y) {
         uint8_t* out = &pixels[((size_t(row) * CELL_PIXEL_HEIGHT + y) * width + size_t(column) * CELL_PIXEL_WIDTH) *
                                size_t(channels)];
@@ -189,12 +178,19 @@ void paintColourCells(std::vector<uint8_t>& rgba, const ColourCell* cells, int c
     paint(rgba.data(), 4, cells, columns, rows, ColourMode::TrueColour);
 }
 
-void drawGlyphAtlas(uint8_t* mask)
+// Drawn once from the glyphs' rules: painting looks a pixel up in a table.
+const uint8_t* glyphAtlas()
 {
-    for (int place = 0; place < ATLAS_GLYPH_COUNT; ++place)
-        for (int y = 0; y < CELL_PIXEL_HEIGHT; ++y)
-            for (int x = 0; x < CELL_PIXEL_WIDTH; ++x)
-                *mask++ = foregroundAt(ATLAS_GLYPHS[place], x, y) ? 255 : 0;
+    static const std::array<uint8_t, GLYPH_ATLAS_BYTES> atlas = [] {
+        std::array<uint8_t, GLYPH_ATLAS_BYTES> drawn{};
+        uint8_t* mask = drawn.data();
+        for (int place = 0; place < ATLAS_GLYPH_COUNT; ++place)
+            for (int y = 0; y < CELL_PIXEL_HEIGHT; ++y)
+                for (int x = 0; x < CELL_PIXEL_WIDTH; ++x)
+                    *mask++ = foregroundAt(ATLAS_GLYPHS[place], x, y) ? 255 : 0;
+        return drawn;
+    }();
+    return atlas.data();
 }
 
 namespace {

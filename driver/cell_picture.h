@@ -41,7 +41,7 @@ void paintColourCells(std::vector<uint8_t>& rgba, const ColourCell* cells, int c
 // top to bottom in that order, one byte a pixel, 255 where the foreground shows.
 constexpr int ATLAS_GLYPH_COUNT = 6;
 constexpr size_t GLYPH_ATLAS_BYTES = size_t(CELL_PIXEL_WIDTH) * CELL_PIXEL_HEIGHT * ATLAS_GLYPH_COUNT;
-void drawGlyphAtlas(uint8_t* mask);
+const uint8_t* glyphAtlas();  // GLYPH_ATLAS_BYTES, drawn once
 
 // The cells as a painter with that atlas takes them: two RGBA texels a
 // cell, left to right and row by row: the foreground colour with the glyph's

@@ -176,8 +176,6 @@ class CanvasPainter {
         this.image = null;
     }
 
-    fit() {}
-
     upload()
     {
         const show = this.show;

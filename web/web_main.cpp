@@ -56,7 +56,6 @@ struct WebShow {
 
 // The page has one show; its tables are the program's single instances anyway.
 WebShow* show = nullptr;
-uint8_t glyphAtlas[GLYPH_ATLAS_BYTES];
 std::string loadError;
 
 ShowContext context()
@@ -231,8 +230,7 @@ const uint8_t* shadeshow_pixels()
 // The glyphs of the packed cells' atlas, 8 x 16 bytes each, stacked.
 const uint8_t* shadeshow_atlas()
 {
-    drawGlyphAtlas(glyphAtlas);
-    return glyphAtlas;
+    return glyphAtlas();
 }
 
 int shadeshow_atlas_glyphs()

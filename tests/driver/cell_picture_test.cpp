@@ -66,8 +66,7 @@ TEST(CellPicture, PaintingTheSameSizeAgainKeepsTheBuffer)
 // pixel looks up its cell's two texels and its glyph's mask.
 RgbPicture drawFromAtlas(const std::vector<uint8_t>& texels, int columns, int rows)
 {
-    std::vector<uint8_t> atlas(GLYPH_ATLAS_BYTES);
-    drawGlyphAtlas(atlas.data());
+    const std::vector<uint8_t> atlas(glyphAtlas(), glyphAtlas() + GLYPH_ATLAS_BYTES);
     RgbPicture picture{uint32_t(columns * CELL_PIXEL_WIDTH), uint32_t(rows * CELL_PIXEL_HEIGHT), {}};
     for (uint32_t y = 0; y < picture.height; ++y)
         for (uint32_t x = 0; x < picture.width; ++x) {
