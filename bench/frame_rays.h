@@ -9,7 +9,7 @@
 #include "bsp/bsp_node.h"
 #include "bsp/triangle.h"
 #include "content/scene.h"
-#include "driver/camera_matrix.h"
+#include "raytrace/camera_matrix.h"
 #include "post/image.h"
 #include "raytrace/ray_query.h"
 #include "raytrace/shading.h"

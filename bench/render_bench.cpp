@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bsp/bsp_node.h"
-#include "bsp/search_crew.h"
+#include "crew/thread_crew.h"
 #include "bsp/triangle.h"
 #include "display/presenter.h"
 #include "post/depth_of_field.h"
@@ -60,7 +60,7 @@ void BM_RenderFrameShared(benchmark::State& state)
 {
     Scene& scene = shipped::scene();
     const CameraMatrix camera = shipped::poseAt(scene, SHOW_TIME[state.range(0)]);
-    SearchCrew crew(uint32_t(state.range(1)));
+    ThreadCrew crew(uint32_t(state.range(1)));
     const FrameSharing sharing = {&crew, uint32_t(state.range(2))};
     for (auto _ : state) {
         renderFrame(scene, camera, sharing);

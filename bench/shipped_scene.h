@@ -11,7 +11,7 @@
 #include "content/scene.h"
 #include "content/scene_loader.h"
 #include "driver/animation.h"
-#include "driver/camera_matrix.h"
+#include "raytrace/camera_matrix.h"
 
 namespace shipped {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "bsp/search_crew.h"
+#include "crew/thread_crew.h"
 #include "bsp/splitter_search.h"
 #include "bsp/triangle.h"
 #include "content/scene.h"
@@ -170,7 +170,7 @@ void distribute(BspNode& node, const PolygonList& list, uint32_t splitter, Polyg
 
 void buildNode(BspNode& node, const PolygonList& list, NodePool& pool, const BuildOptions& options)
 {
-    SearchCrew crew(helpersFor(options));
+    ThreadCrew crew(helpersFor(options));
     SearchScratch scratch;
     scratch.crew = &crew;
     buildNodeWith(node, list, pool, options, scratch);
@@ -189,7 +189,7 @@ void buildTree(Triangle* triangles, uint32_t triangleCount, NodePool& pool, cons
             append(polygon) = t.p0 + t.e2;
             polygon.triangle = &triangles[k];
         }
-        SearchCrew crew(helpersFor(options));
+        ThreadCrew crew(helpersFor(options));
         SearchScratch scratch;
         scratch.crew = &crew;
         if (options.fast)

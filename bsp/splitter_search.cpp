@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bsp/bsp_builder.h"
-#include "bsp/search_crew.h"
+#include "crew/thread_crew.h"
 #include "bsp/splitter_search_kernel.h"
 
 uint32_t chooseSplitterPlain(const PolygonList& list)
@@ -158,7 +158,7 @@ uint32_t chooseSplitterFast(const PolygonList& list, SearchScratch& scratch)
     Search* const search = SEARCHES[int(scratch.isa)];
     const uint32_t n = list.count;
     const size_t entries = scratch.slots[0].size();
-    SearchCrew* crew = scratch.crew;
+    ThreadCrew* crew = scratch.crew;
     if (!crew || crew->helpers.empty() || n < PARALLEL_MIN_POLYGONS) {
         scratch.sides.resize(entries);
         return search(arrays, 0, n, scratch.sides.data(), nullptr).index;

@@ -7,7 +7,7 @@
 #include "bsp/polygon.h"
 #include "platform/cpu_features.h"
 
-struct SearchCrew;
+struct ThreadCrew;
 
 // Working memory of the fast search, kept from node to node of one build so
 // that its arrays are only allocated while they grow. A polygon's side is the
@@ -25,7 +25,7 @@ struct SearchScratch {
     std::vector<uint8_t> repeated;  // candidates whose cost an earlier one is known to match
     std::vector<uint32_t> planeSlots;  // hash table of planes while repeats are marked
     std::vector<uint8_t> sides;   // one row of entry sides per searching thread
-    SearchCrew* crew = nullptr;   // helpers for large lists; none when null
+    ThreadCrew* crew = nullptr;   // helpers for large lists; none when null
     VectorIsa isa = widestVectorIsa();  // the compilation of the search that runs; must be usable
 };
 

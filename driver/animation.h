@@ -4,7 +4,7 @@
 
 #include "content/scene.h"
 #include "content/vec3.h"
-#include "driver/camera_matrix.h"
+#include "raytrace/camera_matrix.h"
 
 // The animation clock in path time units (2.25 per millisecond since the show started).
 extern float animationTime;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "bsp/search_crew.h"
+#include "crew/thread_crew.h"
 #include "content/scene.h"
 #include "driver/cell_picture.h"
 #include "driver/png_file.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "bsp/search_crew.h"
+#include "crew/thread_crew.h"
 #include "content/scene.h"
 #include "display/presenter.h"
 #include "driver/animation.h"
@@ -41,11 +41,11 @@ static_assert(MAX_SHOW_THREADS * PARTS_PER_THREAD <= MAX_FRAME_PARTS);
 
 // One helper per further thread asked for, or per further core; none where
 // threads cannot be had.
-std::shared_ptr<SearchCrew> openCrew(ShowPlatform& platform, uint32_t threads)
+std::shared_ptr<ThreadCrew> openCrew(ShowPlatform& platform, uint32_t threads)
 {
     const uint32_t wanted = threads > 0 ? threads : std::thread::hardware_concurrency();
     const uint32_t count = std::clamp(wanted, 1u, MAX_SHOW_THREADS);
-    return std::make_shared<SearchCrew>(count - 1, [&platform] { platform.setShowFloatingPointMode(); });
+    return std::make_shared<ThreadCrew>(count - 1, [&platform] { platform.setShowFloatingPointMode(); });
 }
 
 bool sharesWork(const ShowState& s) { return s.crew && !s.crew->helpers.empty(); }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/cell_frame.h"
-#include "driver/camera_matrix.h"
+#include "raytrace/camera_matrix.h"
 #include "driver/frame_cap.h"
 #include "driver/picture_layout.h"
 #include "platform/console.h"
@@ -21,7 +21,7 @@ struct AudioOutput;
 struct Scene;
 struct Song;
 struct TextDisplay;
-struct SearchCrew;
+struct ThreadCrew;
 
 constexpr uint32_t FIXED_STEP_MS = 40;
 constexpr uint32_t FADE_OUT_STEPS = 200;
@@ -73,7 +73,7 @@ struct ShowState {
     CellFrame frame;         // the picture as cells
     std::vector<ConsoleCell> roomRequest;  // the screen-sized request for more room
     bool cropped = false;    // some frame showed only part of a fixed-size picture
-    std::shared_ptr<SearchCrew> crew;  // the helper threads that share the frames' work
+    std::shared_ptr<ThreadCrew> crew;  // the helper threads that share the frames' work
     FrameCap frameCap;                 // runShow's pacing of the passes
 };
 

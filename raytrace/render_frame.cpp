@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "bsp/bsp_node.h"
-#include "bsp/search_crew.h"
+#include "crew/thread_crew.h"
 #include "bsp/triangle.h"
 #include "content/scene.h"
-#include "driver/camera_matrix.h"
+#include "raytrace/camera_matrix.h"
 #include "post/image.h"
 #include "raytrace/ray_query.h"
 #include "raytrace/shading.h"
@@ -217,7 +217,7 @@ void reserveRecords(PartRecords& records, const Scene& scene, uint32_t parts)
     records.tileFirstPixel.reserve(tileCount(scene) / parts + 2);
 }
 
-void renderShared(Scene& scene, const CameraMatrix& camera, SearchCrew& crew, uint32_t parts)
+void renderShared(Scene& scene, const CameraMatrix& camera, ThreadCrew& crew, uint32_t parts)
 {
     // Kept between frames; a helper thread reaches them through the job.
     static thread_local PartRecords records[MAX_FRAME_PARTS];

@@ -6,14 +6,14 @@
 
 struct Scene;
 struct CameraMatrix;
-struct SearchCrew;
+struct ThreadCrew;
 
 // How a frame's tiles are shared out: in one part, in order on the calling
 // thread, or in parts that take every parts-th tile each, on the crew's
 // threads. The picture and the lights' occluder caches afterwards are the
 // same either way, bit for bit.
 struct FrameSharing {
-    SearchCrew* crew = nullptr;  // null: the calling thread runs every part
+    ThreadCrew* crew = nullptr;  // null: the calling thread runs every part
     uint32_t parts = 1;          // 1 to MAX_FRAME_PARTS
 };
 

@@ -6,7 +6,7 @@
 
 #include "bsp/bsp_node.h"
 #include "content/scene.h"
-#include "driver/camera_matrix.h"
+#include "raytrace/camera_matrix.h"
 #include "post/image.h"
 #include "raytrace/intersect.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bsp/prepare_geometry.h"
-#include "bsp/search_crew.h"
+#include "crew/thread_crew.h"
 #include "bsp/splitter_search.h"
 #include "bsp/triangle.h"
 #include "bsp/tree_stats.h"
@@ -181,7 +181,7 @@ TEST(FastSearch, EqualCostsGoToTheEarliestCandidateWhateverTheThreads)
     fillFromTriangles(list, scene.triangles);
     ASSERT_EQ(chooseSplitterPlain(list), 1u);
     for (uint32_t helpers : {0u, 1u, 2u, 3u}) {
-        SearchCrew crew(helpers);
+        ThreadCrew crew(helpers);
         SearchScratch scratch;
         scratch.crew = &crew;
         EXPECT_EQ(chooseSplitterFast(list, scratch), 1u) << helpers << " helpers";
@@ -207,7 +207,7 @@ TEST(FastSearch, ASharedPlaneDoesNotHideACandidateOutsideIt)
     fillFromTriangles(list, scene.triangles);
     list.items[0].triangle = &scene.triangles[1];
     ASSERT_EQ(chooseSplitterPlain(list), 1u);
-    SearchCrew crew(1);
+    ThreadCrew crew(1);
     SearchScratch scratch;
     scratch.crew = &crew;
     EXPECT_EQ(chooseSplitterFast(list, scratch), 1u);

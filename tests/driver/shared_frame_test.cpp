@@ -10,7 +10,7 @@
 
 #include "assets/content_blob.h"
 #include "bsp/bsp_node.h"
-#include "bsp/search_crew.h"
+#include "crew/thread_crew.h"
 #include "bsp/triangle.h"
 #include "content/scene.h"
 #include "driver/animation.h"
@@ -88,7 +88,7 @@ TEST(SharedFrame, PartsOnHelpersGiveTheSinglyWalkedFrame)
     std::fesetround(FE_TOWARDZERO);
     Scene& scene = shipped().scene;
     // A new thread's rounding mode is not the creator's on every system.
-    SearchCrew oneHelper(1, roundTowardZero), noHelper(0);
+    ThreadCrew oneHelper(1, roundTowardZero), noHelper(0);
     const struct {
         uint32_t width, height;
         float aspect;
@@ -103,7 +103,7 @@ TEST(SharedFrame, PartsOnHelpersGiveTheSinglyWalkedFrame)
             // Caches as the frame leaves them: what the next frame begins with.
             const std::vector<Triangle*> carried = alone.caches;
             const Rendered aloneAgain = render(scene, camera, carried, {});
-            for (SearchCrew* crew : {&oneHelper, &noHelper})
+            for (ThreadCrew* crew : {&oneHelper, &noHelper})
                 for (uint32_t parts : {2u, 3u, 4u}) {
                     SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " at " << fraction
                                                     << ", " << crew->helpers.size() << " helper(s), " << parts
@@ -181,7 +181,7 @@ TEST(SharedFrame, ACachedBlockerOutsideTheTreeIsReplacedInTheOrderOfOneThread)
     std::vector<Triangle*> caches(scene.lightCount, nullptr);
     caches[0] = &phantom;
     const Rendered alone = render(scene, camera, caches, {});
-    SearchCrew crew(1, roundTowardZero);
+    ThreadCrew crew(1, roundTowardZero);
     for (uint32_t parts : {2u, 3u, 4u}) {
         const Rendered shared = render(scene, camera, caches, {&crew, parts});
         EXPECT_EQ(differingPixels(shared, alone), 0u) << parts << " parts";

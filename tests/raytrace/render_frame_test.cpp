@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/camera_matrix.h"
+#include "raytrace/camera_matrix.h"
 #include "post/image.h"
 #include "raytrace/render_frame.h"
 #include "raytrace_fixture.h"

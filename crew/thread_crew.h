@@ -1,6 +1,6 @@
-// Helper threads kept for one tree build: a shared job is cut into chunks that
-// the calling thread and the helpers claim in turn, so nobody waits for a
-// helper that has not started yet.
+// Helper threads kept for a tree build or a whole show: a shared job is cut
+// into chunks that the calling thread and the helpers claim in turn, so nobody
+// waits for a helper that has not started yet.
 #pragma once
 
 #include <atomic>
@@ -14,7 +14,7 @@
 // job(chunk, worker): worker 0 is the calling thread, helpers are 1, 2, ...
 using ChunkJob = std::function<void(uint32_t chunk, uint32_t worker)>;
 
-struct SearchCrew {
+struct ThreadCrew {
     std::vector<std::thread> helpers;  // fewer than asked for if threads could not be had
     std::mutex mutex;
     std::condition_variable wake;      // helpers wait here for a job or the end
@@ -31,21 +31,21 @@ struct SearchCrew {
 
     // Each helper runs threadStart, if given, before its first job: the
     // floating-point mode, for one, is a thread's own.
-    explicit SearchCrew(uint32_t helperCount, const std::function<void()>& threadStart = {});
-    ~SearchCrew();
-    SearchCrew(const SearchCrew&) = delete;
-    SearchCrew& operator=(const SearchCrew&) = delete;
+    explicit ThreadCrew(uint32_t helperCount, const std::function<void()>& threadStart = {});
+    ~ThreadCrew();
+    ThreadCrew(const ThreadCrew&) = delete;
+    ThreadCrew& operator=(const ThreadCrew&) = delete;
 };
 
 // Tells the helpers that no job comes for a while (the caller is about to
 // sleep): instead of looking out for the next one they sleep until it comes.
-void restCrew(SearchCrew& crew);
+void restCrew(ThreadCrew& crew);
 
 // Runs job for every chunk below chunkCount exactly once, on the caller and on
 // whichever helpers wake in time; returns when every chunk is done.
-void runChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job);
+void runChunks(ThreadCrew& crew, uint32_t chunkCount, const ChunkJob& job);
 
 // Runs job(worker, worker) once on every worker: the caller is worker 0, each
 // helper its own number. Each part always lands on the same thread, so what
 // a part keeps per thread is made once. Returns when every part is done.
-void runPerWorker(SearchCrew& crew, const ChunkJob& job);
+void runPerWorker(ThreadCrew& crew, const ChunkJob& job);

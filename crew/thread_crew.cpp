@@ -1,5 +1,5 @@
 // The helper threads' loop and the hand-out of chunked jobs.
-#include "bsp/search_crew.h"
+#include "crew/thread_crew.h"
 
 #include <chrono>
 #include <system_error>
@@ -21,13 +21,13 @@ void lookAgain()
 #endif
 }
 
-void claimChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job, uint32_t worker)
+void claimChunks(ThreadCrew& crew, uint32_t chunkCount, const ChunkJob& job, uint32_t worker)
 {
     for (uint32_t chunk = crew.nextChunk.fetch_add(1); chunk < chunkCount; chunk = crew.nextChunk.fetch_add(1))
         job(chunk, worker);
 }
 
-void helperLoop(SearchCrew& crew, uint32_t worker, std::function<void()> threadStart)
+void helperLoop(ThreadCrew& crew, uint32_t worker, std::function<void()> threadStart)
 {
     if (threadStart)
         threadStart();
@@ -67,7 +67,7 @@ void helperLoop(SearchCrew& crew, uint32_t worker, std::function<void()> threadS
 
 }  // namespace
 
-SearchCrew::SearchCrew(uint32_t helperCount, const std::function<void()>& threadStart)
+ThreadCrew::ThreadCrew(uint32_t helperCount, const std::function<void()>& threadStart)
 {
     for (uint32_t i = 0; i < helperCount; ++i) {
         try {
@@ -78,7 +78,7 @@ SearchCrew::SearchCrew(uint32_t helperCount, const std::function<void()>& thread
     }
 }
 
-SearchCrew::~SearchCrew()
+ThreadCrew::~ThreadCrew()
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -92,7 +92,7 @@ SearchCrew::~SearchCrew()
 
 namespace {
 
-void announce(SearchCrew& crew, const ChunkJob& job, uint32_t chunkCount, bool perWorker)
+void announce(ThreadCrew& crew, const ChunkJob& job, uint32_t chunkCount, bool perWorker)
 {
     {
         // No helper is busy between jobs, so the counter can be reset here.
@@ -110,7 +110,7 @@ void announce(SearchCrew& crew, const ChunkJob& job, uint32_t chunkCount, bool p
 
 // Waits for the helpers still at the job, and for every helper's part of a
 // per-worker job, not merely for idle helpers.
-void awaitHelpers(SearchCrew& crew)
+void awaitHelpers(ThreadCrew& crew)
 {
     std::unique_lock<std::mutex> lock(crew.mutex);
     crew.finished.wait(lock, [&] { return crew.partsLeft == 0 && crew.busy == 0; });
@@ -119,19 +119,19 @@ void awaitHelpers(SearchCrew& crew)
 
 }  // namespace
 
-void restCrew(SearchCrew& crew)
+void restCrew(ThreadCrew& crew)
 {
     crew.resting.store(true, std::memory_order_relaxed);
 }
 
-void runChunks(SearchCrew& crew, uint32_t chunkCount, const ChunkJob& job)
+void runChunks(ThreadCrew& crew, uint32_t chunkCount, const ChunkJob& job)
 {
     announce(crew, job, chunkCount, false);
     claimChunks(crew, chunkCount, job, 0);
     awaitHelpers(crew);
 }
 
-void runPerWorker(SearchCrew& crew, const ChunkJob& job)
+void runPerWorker(ThreadCrew& crew, const ChunkJob& job)
 {
     announce(crew, job, 0, true);
     job(0, 0);

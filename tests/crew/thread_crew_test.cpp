@@ -7,14 +7,14 @@
 #include <thread>
 #include <vector>
 
-#include "bsp/search_crew.h"
+#include "crew/thread_crew.h"
 
 namespace {
 
-TEST(SearchCrew, EveryChunkRunsExactlyOnce)
+TEST(ThreadCrew, EveryChunkRunsExactlyOnce)
 {
     for (uint32_t helpers : {0u, 1u, 3u}) {
-        SearchCrew crew(helpers);
+        ThreadCrew crew(helpers);
         std::vector<std::atomic<int>> runs(37);
         for (int round = 0; round < 20; ++round)
             runChunks(crew, 37, [&](uint32_t chunk, uint32_t) { runs[chunk].fetch_add(1); });
@@ -23,10 +23,10 @@ TEST(SearchCrew, EveryChunkRunsExactlyOnce)
     }
 }
 
-TEST(SearchCrew, EachWorkersPartRunsOnceAndAlwaysOnTheSameThread)
+TEST(ThreadCrew, EachWorkersPartRunsOnceAndAlwaysOnTheSameThread)
 {
     for (uint32_t helpers : {0u, 1u, 3u}) {
-        SearchCrew crew(helpers);
+        ThreadCrew crew(helpers);
         const uint32_t workers = helpers + 1;
         std::vector<std::thread::id> threadOf(workers);
         for (int round = 0; round < 50; ++round) {
@@ -50,9 +50,9 @@ TEST(SearchCrew, EachWorkersPartRunsOnceAndAlwaysOnTheSameThread)
 }
 
 // A rest ends with the next job: each part still runs, on its own thread.
-TEST(SearchCrew, RestingHelpersTakeTheNextJob)
+TEST(ThreadCrew, RestingHelpersTakeTheNextJob)
 {
-    SearchCrew crew(2);
+    ThreadCrew crew(2);
     for (int round = 0; round < 50; ++round) {
         restCrew(crew);
         if (round % 2)
