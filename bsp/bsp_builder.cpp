@@ -1,11 +1,14 @@
 // Splitter costs, node distribution and the recursive tree build.
 #include "bsp/bsp_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "crew/thread_crew.h"
+#include "bsp/box_split.h"
+#include "bsp/node_pool.h"
 #include "bsp/splitter_search.h"
 #include "bsp/triangle.h"
 #include "content/scene.h"
@@ -90,10 +93,75 @@ TriangleTest makeTriangleTest(Triangle& triangle)
 
 namespace {
 
-void distributeUnsorted(BspNode& node, const PolygonList& list, uint32_t splitter, PolygonList& back,
-                        PolygonList& front)
+void sortByCachedArea(PolygonList& list, std::vector<float>& areas)
 {
-    const Plane plane = splitterPlane(*list.items[splitter].triangle);
+    areas.resize(list.count);
+    for (uint32_t i = 0; i < list.count; ++i)
+        areas[i] = doubleArea(list.items[i]);
+    sortByArea(list, areas.data());
+}
+
+// Up to this many polygons, setting up the vector layout costs more than it saves.
+constexpr uint32_t PLAIN_SEARCH_MAX_POLYGONS = 8;
+// The box rule leaves lists up to this size to the designed search: a convex
+// group that small makes a chain no deeper than itself.
+constexpr uint32_t DESIGNED_LIST_MAX_POLYGONS = 8;
+// Box splits stop this deep; further lists too large for the designed search
+// take the sampled one.
+constexpr uint32_t MAX_BOX_DEPTH = 64;
+constexpr uint32_t SPLITTER_SAMPLES = 64;
+constexpr uint32_t NO_SPLITTER = UINT32_MAX;
+
+struct Build {
+    NodePool& pool;
+    const BuildOptions& options;
+    SearchScratch& scratch;
+    TreeRule rule;
+    BuildReport report;
+    uint64_t heldPolygons = 0;
+    bool overBudget = false;
+};
+
+void hold(Build& b, uint64_t polygons)
+{
+    b.heldPolygons += polygons;
+    b.report.peakPolygons = std::max(b.report.peakPolygons, b.heldPolygons);
+}
+
+void release(Build& b, PolygonList& list)
+{
+    b.heldPolygons -= list.count;
+    list.release();
+}
+
+uint32_t chooseDesignedSplitter(const PolygonList& list, Build& b)
+{
+    b.report.work += uint64_t(list.count) * list.count;
+    if (!b.options.fast || list.count <= PLAIN_SEARCH_MAX_POLYGONS)
+        return chooseSplitterPlain(list);
+    return chooseSplitterFast(list, b.scratch);
+}
+
+SideCounts countSidesOf(const PolygonList& list, const Plane& plane, uint32_t splitter)
+{
+    SideCounts counts{0, 0, 0, 0, 0.001f};
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const PlaneSide side = classify(list.items[i], plane);
+        if (i == splitter || side == PlaneSide::Coplanar)
+            ++counts.coplanar;
+        else if (side == PlaneSide::Back)
+            ++counts.back;
+        else if (side == PlaneSide::Front)
+            ++counts.front;
+        else
+            ++counts.back, ++counts.front, ++counts.spanning;
+    }
+    return counts;
+}
+
+void distributeOver(BspNode& node, const Plane& plane, const PolygonList& list, uint32_t splitter,
+                    PolygonList& back, PolygonList& front)
+{
     node.normal = plane.normal;
     node.distance = plane.distance;
     uint32_t tests = 0, backs = 0, fronts = 0;
@@ -111,93 +179,149 @@ void distributeUnsorted(BspNode& node, const PolygonList& list, uint32_t splitte
     }
 }
 
-void sortByCachedArea(PolygonList& list, std::vector<float>& areas)
-{
-    areas.resize(list.count);
-    for (uint32_t i = 0; i < list.count; ++i)
-        areas[i] = doubleArea(list.items[i]);
-    sortByArea(list, areas.data());
-}
+void buildNodeWith(BspNode& node, PolygonList& list, Build& b, uint32_t depth);
 
-// Up to this many polygons, setting up the vector layout costs more than it saves.
-constexpr uint32_t PLAIN_SEARCH_MAX_POLYGONS = 8;
-
-uint32_t chooseSplitter(const PolygonList& list, const BuildOptions& options, SearchScratch& scratch)
+// The node's tests and child lists from its plane; the node's own list is
+// released before the subtrees are built, so that a chain of nodes holds
+// only the lists still waiting for their turn.
+void splitNode(BspNode& node, PolygonList& list, const Plane& plane, uint32_t splitter, const SideCounts& counts,
+               Build& b, uint32_t depth)
 {
-    if (!options.fast || list.count <= PLAIN_SEARCH_MAX_POLYGONS)
-        return chooseSplitterPlain(list);
-    return chooseSplitterFast(list, scratch);
-}
-
-void buildNodeWith(BspNode& node, const PolygonList& list, NodePool& pool, const BuildOptions& options,
-                   SearchScratch& scratch)
-{
-    std::fputs(".", options.progress);
-    if (list.count == 0)
-        return;
-    const uint32_t splitter = chooseSplitter(list, options, scratch);
-    const SideCounts counts = countSides(list, splitter);
     node.testCount = counts.coplanar;
     PolygonList back(counts.back);
     PolygonList front(counts.front);
+    hold(b, uint64_t(counts.back) + counts.front);
     if (counts.coplanar > 0)
         node.tests = new TriangleTest[counts.coplanar];
-    if (options.fast) {
-        distributeUnsorted(node, list, splitter, back, front);
-        sortByCachedArea(back, scratch.areas);
-        sortByCachedArea(front, scratch.areas);
+    if (b.options.fast) {
+        distributeOver(node, plane, list, splitter, back, front);
+        release(b, list);
+        sortByCachedArea(back, b.scratch.areas);
+        sortByCachedArea(front, b.scratch.areas);
     } else {
-        distribute(node, list, splitter, back, front);
+        distributeOver(node, plane, list, splitter, back, front);
+        release(b, list);
+        sortByArea(back);
+        sortByArea(front);
     }
     if (counts.back > 0 || counts.front > 0) {
         // The pair is taken before either subtree, so the pool fills depth first.
-        node.children = takeNodePair(pool);
-        buildNodeWith(node.children[0], back, pool, options, scratch);
-        buildNodeWith(node.children[1], front, pool, options, scratch);
+        node.children = takeNodePair(b.pool);
+        buildNodeWith(node.children[0], back, b, depth + 1);
+        if (b.overBudget)
+            return;
+        buildNodeWith(node.children[1], front, b, depth + 1);
     }
+}
+
+void splitByPolygon(BspNode& node, PolygonList& list, uint32_t splitter, Build& b, uint32_t depth)
+{
+    const SideCounts counts = countSides(list, splitter);
+    splitNode(node, list, splitterPlane(*list.items[splitter].triangle), splitter, counts, b, depth);
+}
+
+// A box split that leaves every polygon on one side (or in the plane) would
+// not shrink the lists; the sampled designed choice then always takes the
+// splitter out. Polygons cut by the plane leave smaller fragments, so a
+// split that cuts every one of them still makes progress.
+bool splitByBox(BspNode& node, PolygonList& list, Build& b, uint32_t depth)
+{
+    const BoxSplit box = chooseBoxSplit(list);
+    b.report.work += 2 * uint64_t(list.count);
+    if (!box.found)
+        return false;
+    const SideCounts counts = countSidesOf(list, box.plane, NO_SPLITTER);
+    const bool oneSided = counts.spanning == 0 && (counts.back == list.count || counts.front == list.count);
+    if (oneSided || counts.coplanar == list.count)
+        return false;
+    splitNode(node, list, box.plane, NO_SPLITTER, counts, b, depth);
+    return true;
+}
+
+void buildNodeWith(BspNode& node, PolygonList& list, Build& b, uint32_t depth)
+{
+    std::fputs(".", b.options.progress);
+    if (list.count == 0)
+        return;
+    const uint64_t designedWork = uint64_t(list.count) * list.count;
+    if (b.rule == TreeRule::Designed) {
+        if (b.report.work + designedWork > b.options.designedWorkBudget) {
+            b.overBudget = true;
+            return;
+        }
+    } else if (list.count > DESIGNED_LIST_MAX_POLYGONS) {
+        if (depth < MAX_BOX_DEPTH && splitByBox(node, list, b, depth))
+            return;
+        b.report.work += uint64_t(SPLITTER_SAMPLES) * list.count;
+        splitByPolygon(node, list, chooseSampledSplitter(list, SPLITTER_SAMPLES), b, depth);
+        return;
+    }
+    splitByPolygon(node, list, chooseDesignedSplitter(list, b), b, depth);
 }
 
 uint32_t helpersFor(const BuildOptions& options) { return options.fast && options.threads > 1 ? options.threads - 1 : 0; }
 
+void fillList(PolygonList& list, Triangle* triangles)
+{
+    for (uint32_t k = 0; k < list.count; ++k) {
+        Polygon& polygon = list.items[k];
+        const Triangle& t = triangles[k];
+        append(polygon) = t.p0;
+        append(polygon) = t.p0 + t.e1;
+        append(polygon) = t.p0 + t.e2;
+        polygon.triangle = &triangles[k];
+    }
+}
+
+// False when the designed rule gave up over its budget.
+bool buildWithRule(TreeRule rule, Triangle* triangles, uint32_t triangleCount, NodePool& pool,
+                   const BuildOptions& options, SearchScratch& scratch, BuildReport& report)
+{
+    Build b{pool, options, scratch, rule, {}, 0, false};
+    PolygonList list(triangleCount);
+    hold(b, triangleCount);
+    fillList(list, triangles);
+    if (options.fast)
+        sortByCachedArea(list, scratch.areas);
+    else
+        sortByArea(list);
+    buildNodeWith(pool.chunks[0].nodes[0], list, b, 0);
+    report.rule = rule;
+    report.work = b.report.work;
+    report.peakPolygons = std::max(report.peakPolygons, b.report.peakPolygons);
+    if (rule == TreeRule::Designed)
+        report.designedWork = b.report.work;
+    return !b.overBudget;
+}
+
 }  // namespace
+
+const char* treeRuleName(TreeRule rule)
+{
+    return rule == TreeRule::Designed ? "designed splitter search" : "box bins";
+}
 
 void distribute(BspNode& node, const PolygonList& list, uint32_t splitter, PolygonList& back, PolygonList& front)
 {
-    distributeUnsorted(node, list, splitter, back, front);
+    distributeOver(node, splitterPlane(*list.items[splitter].triangle), list, splitter, back, front);
     sortByArea(back);
     sortByArea(front);
-}
-
-void buildNode(BspNode& node, const PolygonList& list, NodePool& pool, const BuildOptions& options)
-{
-    ThreadCrew crew(helpersFor(options));
-    SearchScratch scratch;
-    scratch.crew = &crew;
-    buildNodeWith(node, list, pool, options, scratch);
 }
 
 void buildTree(Triangle* triangles, uint32_t triangleCount, NodePool& pool, const BuildOptions& options)
 {
     std::fputs("Generate BSPTree", options.progress);
-    {
-        PolygonList list(triangleCount);
-        for (uint32_t k = 0; k < triangleCount; ++k) {
-            Polygon& polygon = list.items[k];
-            const Triangle& t = triangles[k];
-            append(polygon) = t.p0;
-            append(polygon) = t.p0 + t.e1;
-            append(polygon) = t.p0 + t.e2;
-            polygon.triangle = &triangles[k];
-        }
-        ThreadCrew crew(helpersFor(options));
-        SearchScratch scratch;
-        scratch.crew = &crew;
-        if (options.fast)
-            sortByCachedArea(list, scratch.areas);
-        else
-            sortByArea(list);
-        buildNodeWith(pool.chunks[0].nodes[0], list, pool, options, scratch);
+    ThreadCrew crew(helpersFor(options));
+    SearchScratch scratch;
+    scratch.crew = &crew;
+    BuildReport report;
+    if (!buildWithRule(TreeRule::Designed, triangles, triangleCount, pool, options, scratch, report)) {
+        resetNodePool(pool);
+        std::fputs(" too much work for the designed search; by box bins", options.progress);
+        buildWithRule(TreeRule::BoxBins, triangles, triangleCount, pool, options, scratch, report);
     }
+    if (options.report)
+        *options.report = report;
     std::fflush(options.progress);
 }
 

@@ -15,13 +15,38 @@ struct Triangle;
 // Start of the splitter search: a candidate must cost less to be taken at all.
 constexpr float NO_SPLITTER_COST = 999999.0f;
 
+// The designed search tries every polygon of a node's list against the whole
+// list: n * n classifications a node. A convex mesh makes the tree a chain as
+// deep as the mesh has facets, and the work grows with the cube of their
+// count. Past this many classifications (about half a second here) the tree
+// is built again by the box rule. A count rather than a clock, so that every
+// run of the same content builds the same tree.
+constexpr uint64_t DESIGNED_WORK_BUDGET = 1'000'000'000;
+
+// How the tree's splitters were chosen.
+enum class TreeRule {
+    Designed,  // every polygon of a node's list tried as splitter, as designed
+    BoxBins,   // large lists split by axis planes between bins of polygon centres; small ones as designed
+};
+
+struct BuildReport {
+    TreeRule rule = TreeRule::Designed;
+    uint64_t designedWork = 0;  // classifications of the designed build, up to where it stopped
+    uint64_t work = 0;          // classifications of the build that made the tree
+    uint64_t peakPolygons = 0;  // most polygons held in lists at once
+};
+
 struct BuildOptions {
     // The fast search picks exactly the splitters of the plain one: the same
     // float costs, summed in the same order, with the same tie-break.
     bool fast = true;
     uint32_t threads = 2;  // searching large lists: the building thread and threads - 1 helpers
     std::FILE* progress = stdout;  // where "Generate BSPTree" and the dots go
+    uint64_t designedWorkBudget = DESIGNED_WORK_BUDGET;
+    BuildReport* report = nullptr;  // filled in when given
 };
+
+const char* treeRuleName(TreeRule rule);
 
 struct SideCounts {
     uint32_t back;
@@ -56,12 +81,10 @@ void distribute(BspNode& node, const PolygonList& list, uint32_t splitter, Polyg
 
 TriangleTest makeTriangleTest(Triangle& triangle);
 
-// Builds the subtree of node from the list (which stays the caller's), taking
-// child pairs from the pool; prints one "." per node.
-void buildNode(BspNode& node, const PolygonList& list, NodePool& pool, const BuildOptions& options = {});
-
 // Prints "Generate BSPTree", builds the tree of the triangles with the pool's
-// first node as the root, and flushes the progress output.
+// first node as the root, printing one "." per node, and flushes the progress
+// output. When the designed build would pass the work budget it is dropped
+// (with its nodes) and the box rule builds the tree; the progress line says so.
 void buildTree(Triangle* triangles, uint32_t triangleCount, NodePool& pool, const BuildOptions& options = {});
 
 // The tree of the scene's triangles in the scene's node pool; the pool grows

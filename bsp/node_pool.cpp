@@ -49,6 +49,21 @@ BspNode* takeNodePair(NodePool& pool)
     return pair;
 }
 
+void resetNodePool(NodePool& pool)
+{
+    for (size_t c = 0; c < pool.chunks.size(); ++c) {
+        NodeChunk& chunk = pool.chunks[c];
+        for (uint32_t i = 0; i < chunk.used; ++i) {
+            delete[] chunk.nodes[i].tests;
+            chunk.nodes[i] = BspNode{};
+        }
+        if (c > 0)
+            delete[] chunk.nodes;
+    }
+    pool.chunks.resize(1);
+    pool.chunks[0].used = 1;
+}
+
 uint32_t nodesUsed(const NodePool& pool)
 {
     uint32_t used = 0;

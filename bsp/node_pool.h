@@ -27,6 +27,10 @@ NodePool openNodePool(BspNode* nodes, uint32_t nodeCount);
 // The next pair of consecutive zeroed nodes, [0] back and [1] front.
 BspNode* takeNodePair(NodePool& pool);
 
+// Gives back every node taken so far: their tests are released, the nodes
+// zeroed (the root included), extra chunks freed; the pool is as just opened.
+void resetNodePool(NodePool& pool);
+
 // Nodes taken so far, the root included.
 uint32_t nodesUsed(const NodePool& pool);
 

@@ -34,6 +34,13 @@ PolygonList::PolygonList(uint32_t polygonCount)
 
 PolygonList::~PolygonList() { delete[] items; }
 
+void PolygonList::release()
+{
+    delete[] items;
+    items = nullptr;
+    count = 0;
+}
+
 Vec3& append(Polygon& polygon)
 {
     if (polygon.count >= polygon.capacity) {

@@ -36,6 +36,9 @@ struct PolygonList {
 
     explicit PolygonList(uint32_t polygonCount);
     ~PolygonList();
+    // Frees the polygons at once, leaving an empty list: a node's list is not
+    // needed while its subtrees are built.
+    void release();
     PolygonList(const PolygonList&) = delete;
     PolygonList& operator=(const PolygonList&) = delete;
 };

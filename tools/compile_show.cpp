@@ -13,6 +13,7 @@
 
 #include "tools/authoring/show_compiler.h"
 #include "tools/authoring/source_text.h"
+#include "tools/authoring/tree_report.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ bool compile(const char* scene, const char* score, const char* output, bool atom
         else
             writeBlob(output, show.blob);
         std::printf("%s", describeShow(show).c_str());
+        std::fflush(stdout);
+        std::printf("%s", describeTree(show.blob).c_str());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), printable(error.what()).c_str());
         return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -43,4 +44,32 @@ inline void setMeshes(Scene& scene, const std::vector<MeshSource>& meshes, uint3
         std::copy(meshes[m].indices.begin(), meshes[m].indices.end(), mesh.indices);
         mesh.materialIndex = meshes[m].materialIndex;
     }
+}
+
+// A closed sphere of `segments` around and `rings` from pole to pole: every
+// facet's plane has all the others on one side, so the designed tree of it
+// is a chain.
+inline MeshSource sphereMesh(Vec3 centre, float radius, uint32_t segments, uint32_t rings)
+{
+    MeshSource mesh;
+    for (uint32_t r = 0; r <= rings; ++r) {
+        const float polar = 3.14159265f * float(r) / float(rings);
+        for (uint32_t s = 0; s <= segments; ++s) {
+            const float around = 6.2831853f * float(s) / float(segments);
+            mesh.vertices.push_back({centre.x + radius * std::sin(polar) * std::cos(around),
+                                     centre.y + radius * std::cos(polar),
+                                     centre.z + radius * std::sin(polar) * std::sin(around), 0.0f, 0.0f});
+        }
+    }
+    const uint32_t row = segments + 1;
+    for (uint32_t r = 0; r < rings; ++r) {
+        for (uint32_t s = 0; s < segments; ++s) {
+            const uint32_t a = r * row + s, b = a + row;
+            if (r > 0)
+                mesh.indices.insert(mesh.indices.end(), {a, a + 1, b});
+            if (r + 1 < rings)
+                mesh.indices.insert(mesh.indices.end(), {a + 1, b + 1, b});
+        }
+    }
+    return mesh;
 }

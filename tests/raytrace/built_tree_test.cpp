@@ -2,12 +2,15 @@
 // search over every triangle.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bsp/prepare_geometry.h"
+#include "bsp/scene_fixture.h"
 #include "raytrace/intersect.h"
 #include "raytrace/ray_query.h"
 #include "raytrace_fixture.h"
@@ -16,31 +19,30 @@ namespace {
 
 using namespace rtfixture;
 
-// One mesh of `count` random triangles, sides 0.5-3, inside a 20-unit cube.
-void buildCloud(Scene& scene, uint32_t count, uint32_t seed)
+// `count` random triangles, sides 0.5-3, inside a 20-unit cube, and a
+// closed sphere among them; the tree built with the given work budget.
+void buildCloud(Scene& scene, uint32_t count, uint32_t seed, uint64_t designedWorkBudget)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> place(-10.0f, 10.0f), offset(-1.5f, 1.5f);
-    allocateMaterials(scene, 1);
-    scene.meshCount = 1;
-    scene.meshes = new Mesh[1]{};
-    Mesh& mesh = scene.meshes[0];
-    mesh.vertexCount = mesh.indexCount = 3 * count;
-    mesh.vertices = new MeshVertex[3 * count];
-    mesh.indices = new uint32_t[3 * count];
-    for (uint32_t i = 0; i < 3 * count; i += 3) {
+    std::vector<std::array<Vec3, 3>> triangles;
+    for (uint32_t i = 0; i < count; ++i) {
         const Vec3 centre = {place(random), place(random), place(random)};
-        for (uint32_t k = 0; k < 3; ++k) {
-            mesh.vertices[i + k] = {centre.x + offset(random), centre.y + offset(random), centre.z + offset(random), 0,
-                                    0};
-            mesh.indices[i + k] = i + k;
-        }
+        std::array<Vec3, 3> t;
+        for (Vec3& p : t)
+            p = {centre.x + offset(random), centre.y + offset(random), centre.z + offset(random)};
+        triangles.push_back(t);
     }
+    setMeshes(scene, {meshOf(triangles), sphereMesh({2.0f, -1.0f, 3.0f}, 4.0f, 24, 16)});
     BuildOptions options;
     options.progress = std::tmpfile();
     ASSERT_NE(options.progress, nullptr);
+    options.designedWorkBudget = designedWorkBudget;
+    BuildReport report;
+    options.report = &report;
     prepareGeometry(scene, options);
     std::fclose(options.progress);
+    ASSERT_EQ(report.rule, designedWorkBudget == 0 ? TreeRule::BoxBins : TreeRule::Designed);
 }
 
 struct Nearest {
@@ -68,14 +70,17 @@ Nearest bruteForce(const Scene& scene, Vec3 origin, Vec3 direction)
     return n;
 }
 
+class BuiltTree : public testing::TestWithParam<uint64_t> {};
+
 // Rays from outside the cloud towards points inside random triangles. Where
 // the nearest hit is clear of every edge and of the next hit, the walk must
-// report that triangle at that parameter; a ray that meets nothing stays a miss.
-TEST(BuiltTree, WalkFindsTheNearestTriangle)
+// report that triangle at that parameter; a ray that meets nothing stays a
+// miss. The designed tree and the box rule's alike.
+TEST_P(BuiltTree, WalkFindsTheNearestTriangle)
 {
     for (uint32_t seed : {1u, 2u, 3u}) {
         Scene scene;
-        buildCloud(scene, 300, seed);
+        buildCloud(scene, 300, seed, GetParam());
         std::mt19937 random(seed + 100);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f), side(-1.0f, 1.0f);
         uint32_t checked = 0, misses = 0;
@@ -108,5 +113,10 @@ TEST(BuiltTree, WalkFindsTheNearestTriangle)
         EXPECT_GT(misses, 100u) << "seed " << seed;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rules, BuiltTree, testing::Values(UINT64_MAX, 0),
+                         [](const testing::TestParamInfo<uint64_t>& info) {
+                             return info.param == 0 ? std::string("BoxBins") : std::string("Designed");
+                         });
 
 }  // namespace
