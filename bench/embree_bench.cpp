@@ -1,10 +1,12 @@
 // The program's BSP walk against Embree 3 on the same triangles and the same
 // rays, one thread and one ray at a time: the primary and shadow rays of the
-// shipped show at four points of the camera's flight. After the runs it prints
-// each tracer's rays per second, the walk's share of Embree's speed, and how
-// often the two agree on what the rays hit.
+// shipped show (or of the compiled show SHADESHOW_BENCH_CONTENT names) at
+// four points of the camera's flight. After the runs it prints each tracer's
+// rays per second, the walk's share of Embree's speed, and how often the two
+// agree on what the rays hit and how far away.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -103,8 +105,8 @@ double walkShare(double walk, double embree)
 void printRates(const std::vector<RayCase>& cases, const MedianReporter& reporter)
 {
     const Scene& scene = shipped::scene();
-    std::printf("\n%u triangles. Millions of rays per second, one thread, median of the repetitions:\n",
-                scene.triangleCount);
+    std::printf("\n%u triangles, tree by %s. Millions of rays per second, one thread, median of the repetitions:\n",
+                scene.triangleCount, treeRuleName(shipped::buildReport().rule));
     std::printf("%-6s %-15s %6s", "frame", "rays", "count");
     for (const Tracer& walk : WALKS)
         std::printf(" %8s", walk.name);
@@ -129,6 +131,25 @@ void printRates(const std::vector<RayCase>& cases, const MedianReporter& reporte
 // Embree's triangle test differs from the walk's, so rays through an edge
 // may land on the neighbour: a handful of disagreements is expected, more
 // would mean the two were not given the same scene or rays.
+// Every hit distance against Embree's: how many differ by more than one part
+// in ten thousand, and the largest relative difference.
+void printDistanceAgreement(const RayCase& rayCase)
+{
+    const size_t n = rayCase.rays.size();
+    std::vector<float> ours(n), theirs(n);
+    tracers::walkDistances(rayCase.rays, ours);
+    embree_tracer::nearestDistances(rayCase.rays, theirs);
+    size_t apart = 0;
+    double largest = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double difference = std::fabs(double(ours[i]) - double(theirs[i])) / std::fmax(double(theirs[i]), 1e-6);
+        apart += difference > 1e-4;
+        largest = std::fmax(largest, difference);
+    }
+    std::printf("%-6s %-15s %6zu distances: %zu differ from Embree's by more than 1e-4, the largest by %.2g\n",
+                rayCase.frame.c_str(), rayCase.kind.c_str(), n, apart, largest);
+}
+
 void printPrimaryAgreement(const RayCase& rayCase, const Tracer& walk)
 {
     const size_t n = rayCase.rays.size();
@@ -144,6 +165,7 @@ void printPrimaryAgreement(const RayCase& rayCase, const Tracer& walk)
     }
     std::printf("%-6s %-15s %-6s %6zu rays: %s hits %zu, Embree hits %zu, both %zu, same triangle %zu\n",
                 rayCase.frame.c_str(), rayCase.kind.c_str(), walk.name, n, walk.name, oursHit, theirsHit, both, same);
+    printDistanceAgreement(rayCase);
 }
 
 void printShadowAgreement(const RayCase& rayCase, const Tracer& walk)

@@ -101,6 +101,22 @@ inline void nearest(const frame_rays::RaySet& rays, std::vector<uint32_t>& hits)
     }
 }
 
+// The parameter of each ray's nearest hit; the limit where there is none.
+inline void nearestDistances(const frame_rays::RaySet& rays, std::vector<float>& distances)
+{
+    RTCScene s = scene();
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    for (size_t i = 0; i < rays.size(); ++i) {
+        RTCRayHit rayHit;
+        rayHit.ray = embreeRay(rays[i]);
+        rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+        rayHit.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+        rtcIntersect1(s, &context, &rayHit);
+        distances[i] = rayHit.ray.tfar;
+    }
+}
+
 // Embree marks a blocked ray by setting tfar to minus infinity.
 inline void occluded(const frame_rays::RaySet& rays, std::vector<uint8_t>& blocked)
 {

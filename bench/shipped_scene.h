@@ -1,9 +1,16 @@
 // The shipped content for the benchmarks: the scene from the embedded blob
-// with its triangles and tree, and the camera and lights at chosen show times.
+// (or from the compiled show SHADESHOW_BENCH_CONTENT names) with its
+// triangles and tree, and the camera and lights at chosen show times.
 #pragma once
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "assets/content_blob.h"
 #include "bsp/prepare_geometry.h"
@@ -15,14 +22,37 @@
 
 namespace shipped {
 
+// The blob the benchmarks use: the file SHADESHOW_BENCH_CONTENT names, or
+// the embedded show.
+inline const std::vector<uint8_t>& blob()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        const char* path = std::getenv("SHADESHOW_BENCH_CONTENT");
+        if (!path || !*path)
+            return std::vector<uint8_t>(CONTENT_BLOB, CONTENT_BLOB + CONTENT_BLOB_SIZE);
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            throw std::runtime_error(std::string("SHADESHOW_BENCH_CONTENT: cannot read ") + path);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }();
+    return bytes;
+}
+
+inline BuildReport& buildReport()
+{
+    static BuildReport report;
+    return report;
+}
+
 // Loaded and prepared once; the build's progress dots go to a scratch file.
 inline Scene& scene()
 {
     static Scene* loaded = [] {
         Scene* s = new Scene();
-        ContentReader reader(CONTENT_BLOB, CONTENT_BLOB_SIZE);
+        ContentReader reader(blob().data(), uint32_t(blob().size()));
         loadScene(reader, *s);
         BuildOptions options;
+        options.report = &buildReport();
         std::FILE* sink = std::tmpfile();
         if (sink)
             options.progress = sink;

@@ -37,6 +37,17 @@ inline void walkNearest(const frame_rays::RaySet& rays, std::vector<uint32_t>& h
     }
 }
 
+// The parameter of each ray's nearest hit; the limit where there is none.
+inline void walkDistances(const frame_rays::RaySet& rays, std::vector<float>& distances)
+{
+    const BspNode& root = shipped::scene().nodes[0];
+    for (size_t i = 0; i < rays.size(); ++i) {
+        RayQuery query = makeRayQuery(rays[i].origin, rays[i].direction, rays[i].limit);
+        root.traverse(query);
+        distances[i] = query.bestT;
+    }
+}
+
 // The walk has no any-hit mode: it finds the nearest blocker, as the renderer's shadows do.
 inline void walkOccluded(const frame_rays::RaySet& rays, std::vector<uint8_t>& blocked)
 {
