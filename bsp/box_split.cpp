@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "bsp/bsp_builder.h"
 
@@ -89,22 +90,27 @@ AxisChoice bestOnAxis(const Bin* bins, float low, float extent)
 
 BoxSplit chooseBoxSplit(const PolygonList& list)
 {
-    Box centres;
-    for (uint32_t i = 0; i < list.count; ++i)
-        grow(centres, centreOf(boundsOf(list.items[i])));
+    // Each polygon's box and centre, measured once for all three axes.
+    std::vector<Box> boxes(list.count);
+    std::vector<Vec3> centres(list.count);
+    Box centreBounds;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        boxes[i] = boundsOf(list.items[i]);
+        centres[i] = centreOf(boxes[i]);
+        grow(centreBounds, centres[i]);
+    }
     BoxSplit split{false, {{0.0f, 0.0f, 0.0f}, 0.0f}};
     float bestCost = INFINITY;
     for (int axis = 0; axis < 3; ++axis) {
-        const float low = axisOf(centres.low, axis);
-        const float extent = axisOf(centres.high, axis) - low;
+        const float low = axisOf(centreBounds.low, axis);
+        const float extent = axisOf(centreBounds.high, axis) - low;
         if (!(extent > PLANE_EPSILON * 4.0f) || !std::isfinite(extent))
             continue;
         Bin bins[BOX_BINS];
         for (uint32_t i = 0; i < list.count; ++i) {
-            const Box box = boundsOf(list.items[i]);
-            const float t = (axisOf(centreOf(box), axis) - low) / extent;
+            const float t = (axisOf(centres[i], axis) - low) / extent;
             const uint32_t bin = std::min(uint32_t(std::max(t, 0.0f) * float(BOX_BINS)), BOX_BINS - 1);
-            grow(bins[bin].box, box);
+            grow(bins[bin].box, boxes[i]);
             bins[bin].count += 1;
         }
         const AxisChoice choice = bestOnAxis(bins, low, extent);

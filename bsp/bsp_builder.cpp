@@ -181,6 +181,22 @@ void distributeOver(BspNode& node, const Plane& plane, const PolygonList& list, 
 
 void buildNodeWith(BspNode& node, PolygonList& list, Build& b, uint32_t depth);
 
+// The designed search takes lists largest polygon first. The box rule sorts
+// only the lists it hands to a splitter search.
+void sortLargestFirst(PolygonList& list, Build& b)
+{
+    if (b.options.fast)
+        sortByCachedArea(list, b.scratch.areas);
+    else
+        sortByArea(list);
+}
+
+void sortForTheSearch(PolygonList& list, Build& b)
+{
+    if (b.rule == TreeRule::Designed || list.count <= DESIGNED_LIST_MAX_POLYGONS)
+        sortLargestFirst(list, b);
+}
+
 // The node's tests and child lists from its plane; the node's own list is
 // released before the subtrees are built, so that a chain of nodes holds
 // only the lists still waiting for their turn.
@@ -193,17 +209,10 @@ void splitNode(BspNode& node, PolygonList& list, const Plane& plane, uint32_t sp
     hold(b, uint64_t(counts.back) + counts.front);
     if (counts.coplanar > 0)
         node.tests = new TriangleTest[counts.coplanar];
-    if (b.options.fast) {
-        distributeOver(node, plane, list, splitter, back, front);
-        release(b, list);
-        sortByCachedArea(back, b.scratch.areas);
-        sortByCachedArea(front, b.scratch.areas);
-    } else {
-        distributeOver(node, plane, list, splitter, back, front);
-        release(b, list);
-        sortByArea(back);
-        sortByArea(front);
-    }
+    distributeOver(node, plane, list, splitter, back, front);
+    release(b, list);
+    sortForTheSearch(back, b);
+    sortForTheSearch(front, b);
     if (counts.back > 0 || counts.front > 0) {
         // The pair is taken before either subtree, so the pool fills depth first.
         node.children = takeNodePair(b.pool);
@@ -253,6 +262,7 @@ void buildNodeWith(BspNode& node, PolygonList& list, Build& b, uint32_t depth)
         if (depth < MAX_BOX_DEPTH && splitByBox(node, list, b, depth))
             return;
         b.report.work += uint64_t(SPLITTER_SAMPLES) * list.count;
+        sortLargestFirst(list, b);
         splitByPolygon(node, list, chooseSampledSplitter(list, SPLITTER_SAMPLES), b, depth);
         return;
     }
@@ -281,10 +291,7 @@ bool buildWithRule(TreeRule rule, Triangle* triangles, uint32_t triangleCount, N
     PolygonList list(triangleCount);
     hold(b, triangleCount);
     fillList(list, triangles);
-    if (options.fast)
-        sortByCachedArea(list, scratch.areas);
-    else
-        sortByArea(list);
+    sortForTheSearch(list, b);
     buildNodeWith(pool.chunks[0].nodes[0], list, b, 0);
     report.rule = rule;
     report.work = b.report.work;
