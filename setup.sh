@@ -112,6 +112,8 @@ fi
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
+# Start-up and memory on scenes of up to 96,480 triangles, printed.
+bench/scale_scenes.sh build-test
 
 # The package as a user meets it: installed with apt-get, its programs on the
 # PATH, its pictures the build's to the byte, its manual pages found, the
