@@ -20,9 +20,8 @@ Plane splitterPlane(const Triangle& triangle)
     return {unit, dot(unit, triangle.p0)};
 }
 
-SideCounts countSides(const PolygonList& list, uint32_t splitter)
+SideCounts countSides(const PolygonList& list, const Plane& plane, uint32_t splitter)
 {
-    const Plane plane = splitterPlane(*list.items[splitter].triangle);
     SideCounts counts{0, 0, 0, 0, 0.001f};
     for (uint32_t i = 0; i < list.count; ++i) {
         const PlaneSide side = classify(list.items[i], plane);
@@ -40,6 +39,11 @@ SideCounts countSides(const PolygonList& list, uint32_t splitter)
         }
     }
     return counts;
+}
+
+SideCounts countSides(const PolygonList& list, uint32_t splitter)
+{
+    return countSides(list, splitterPlane(*list.items[splitter].triangle), splitter);
 }
 
 float splitterCost(const SideCounts& counts, uint32_t polygonCount)
@@ -142,23 +146,6 @@ uint32_t chooseDesignedSplitter(const PolygonList& list, Build& b)
     return chooseSplitterFast(list, b.scratch);
 }
 
-SideCounts countSidesOf(const PolygonList& list, const Plane& plane, uint32_t splitter)
-{
-    SideCounts counts{0, 0, 0, 0, 0.001f};
-    for (uint32_t i = 0; i < list.count; ++i) {
-        const PlaneSide side = classify(list.items[i], plane);
-        if (i == splitter || side == PlaneSide::Coplanar)
-            ++counts.coplanar;
-        else if (side == PlaneSide::Back)
-            ++counts.back;
-        else if (side == PlaneSide::Front)
-            ++counts.front;
-        else
-            ++counts.back, ++counts.front, ++counts.spanning;
-    }
-    return counts;
-}
-
 void distributeOver(BspNode& node, const Plane& plane, const PolygonList& list, uint32_t splitter,
                     PolygonList& back, PolygonList& front)
 {
@@ -239,7 +226,7 @@ bool splitByBox(BspNode& node, PolygonList& list, Build& b, uint32_t depth)
     b.report.work += 2 * uint64_t(list.count);
     if (!box.found)
         return false;
-    const SideCounts counts = countSidesOf(list, box.plane, NO_SPLITTER);
+    const SideCounts counts = countSides(list, box.plane, NO_SPLITTER);
     const bool oneSided = counts.spanning == 0 && (counts.back == list.count || counts.front == list.count);
     if (oneSided || counts.coplanar == list.count)
         return false;

@@ -59,6 +59,8 @@ struct SideCounts {
 // The unit-length plane of a triangle; a triangle without area gives the zero plane.
 Plane splitterPlane(const Triangle& triangle);
 
+// Against any plane; polygon splitter (UINT32_MAX for none) counts as lying in it.
+SideCounts countSides(const PolygonList& list, const Plane& plane, uint32_t splitter);
 SideCounts countSides(const PolygonList& list, uint32_t splitter);
 
 // A triangle without area (or almost none) gives a zero or shrunken plane.
