@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "bsp/bsp_builder.h"
@@ -122,6 +123,34 @@ BoxSplit chooseBoxSplit(const PolygonList& list)
         }
     }
     return split;
+}
+
+uint32_t findUncutWall(const PolygonList& list, uint32_t& tried)
+{
+    Box bounds;
+    std::vector<std::pair<float, uint32_t>> large;
+    for (uint32_t i = 0; i < list.count; ++i)
+        grow(bounds, boundsOf(list.items[i]));
+    const float threshold = halfSurface(bounds) / LARGE_POLYGON_SHARE;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const float area = doubleArea(list.items[i]);
+        if (area >= threshold)
+            large.push_back({-area, i});
+    }
+    // Largest first; the list's order among equal areas.
+    const size_t candidates = std::min<size_t>(large.size(), LARGE_POLYGON_CANDIDATES);
+    std::partial_sort(large.begin(), large.begin() + candidates, large.end());
+    tried = 0;
+    for (size_t k = 0; k < candidates; ++k) {
+        const uint32_t i = large[k].second;
+        if (!hasSplittingPlane(splitterPlane(*list.items[i].triangle)))
+            continue;
+        ++tried;
+        const SideCounts counts = countSides(list, i);
+        if (counts.spanning == 0)
+            return i;
+    }
+    return UINT32_MAX;
 }
 
 uint32_t chooseSampledSplitter(const PolygonList& list, uint32_t sampleCount)

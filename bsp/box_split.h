@@ -20,6 +20,15 @@ struct BoxSplit {
 // Ties go to the earlier axis (x, y, z), then the lower boundary.
 BoxSplit chooseBoxSplit(const PolygonList& list);
 
+// A large polygon whose plane cuts no other, the earliest of the largest
+// when several qualify: a room's wall or floor, which the designed tree puts
+// near its root and which the walk then passes cheaply. Large means a
+// doubled area of at least the list box's half surface / LARGE_POLYGON_SHARE;
+// at most LARGE_POLYGON_CANDIDATES are tried. UINT32_MAX when none.
+constexpr float LARGE_POLYGON_SHARE = 64.0f;
+constexpr uint32_t LARGE_POLYGON_CANDIDATES = 8;
+uint32_t findUncutWall(const PolygonList& list, uint32_t& tried);
+
 // The designed splitter cost over at most sampleCount candidates spread evenly
 // through the list (all of them when the list is no longer): the cheapest, the
 // earliest of equal costs; polygon 0 when none has a splitting plane.

@@ -246,6 +246,13 @@ void buildNodeWith(BspNode& node, PolygonList& list, Build& b, uint32_t depth)
             return;
         }
     } else if (list.count > DESIGNED_LIST_MAX_POLYGONS) {
+        uint32_t tried = 0;
+        const uint32_t wall = findUncutWall(list, tried);
+        b.report.work += (1 + uint64_t(tried)) * list.count;
+        if (wall != NO_SPLITTER) {
+            splitByPolygon(node, list, wall, b, depth);
+            return;
+        }
         if (depth < MAX_BOX_DEPTH && splitByBox(node, list, b, depth))
             return;
         b.report.work += uint64_t(SPLITTER_SAMPLES) * list.count;
