@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "crew/thread_crew.h"
@@ -166,7 +167,10 @@ void distributeOver(BspNode& node, const Plane& plane, const PolygonList& list, 
     }
 }
 
-void buildNodeWith(BspNode& node, PolygonList& list, Build& b, uint32_t depth);
+// Side counts of each polygon of a list as splitter; empty when not known.
+using CandidateCounts = std::vector<SideCounts>;
+
+void buildNodeWith(BspNode& node, PolygonList& list, Build& b, uint32_t depth, CandidateCounts& counts);
 
 // The designed search takes lists largest polygon first. The box rule sorts
 // only the lists it hands to a splitter search.
@@ -184,12 +188,102 @@ void sortForTheSearch(PolygonList& list, Build& b)
         sortLargestFirst(list, b);
 }
 
+// A node whose plane cuts nothing and leaves one side empty hands the other
+// side the same list less the polygons in its plane, in the same order (a
+// part of a sorted list is sorted). Each candidate's counts there are its
+// counts here less what the removed polygons added: exact integers. Its area
+// sum is the same sum of the same areas in the same order unless a removed
+// polygon lay in its plane; only those candidates are counted again. A chain
+// of such nodes, which a convex mesh makes, then costs a pass per node
+// instead of a search.
+struct Inheritance {
+    CandidateCounts counts;               // of the child's candidates, in its order
+    std::vector<uint32_t> recount;        // child positions whose area sum must be counted again
+    std::vector<const Triangle*> order;   // the child's triangles as they must come
+};
+
+Inheritance inherit(const PolygonList& list, const Plane& plane, uint32_t splitter, const CandidateCounts& counts,
+                    Build& b)
+{
+    std::vector<uint32_t> removed;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        if (i == splitter || classify(list.items[i], plane) == PlaneSide::Coplanar)
+            removed.push_back(i);
+    }
+    Inheritance child;
+    const uint64_t work = uint64_t(removed.size()) * (list.count - removed.size());
+    if (b.report.work + work > b.options.designedWorkBudget) {
+        b.overBudget = true;
+        return child;
+    }
+    b.report.work += work;
+    size_t r = 0;
+    for (uint32_t p = 0; p < list.count; ++p) {
+        if (r < removed.size() && removed[r] == p) {
+            ++r;
+            continue;
+        }
+        child.order.push_back(list.items[p].triangle);
+        SideCounts c = counts[p];
+        const Plane candidate = splitterPlane(*list.items[p].triangle);
+        bool recount = false;
+        if (hasSplittingPlane(candidate)) {
+            for (uint32_t gone : removed) {
+                const PlaneSide side = classify(list.items[gone], candidate);
+                recount = recount || side == PlaneSide::Coplanar;
+                c.back -= side == PlaneSide::Back || side == PlaneSide::Spanning;
+                c.front -= side == PlaneSide::Front || side == PlaneSide::Spanning;
+                c.spanning -= side == PlaneSide::Spanning;
+            }
+        }
+        if (recount)
+            child.recount.push_back(uint32_t(child.counts.size()));
+        child.counts.push_back(c);
+    }
+    return child;
+}
+
+// The inherited counts once the child's list is made: dropped if its order
+// is not the one they were made for (areas that do not sort, such as a
+// not-a-number), else completed.
+void completeInheritance(Inheritance& inherited, const PolygonList& child, Build& b)
+{
+    for (uint32_t j = 0; j < child.count; ++j) {
+        if (child.items[j].triangle != inherited.order[j]) {
+            inherited.counts.clear();
+            return;
+        }
+    }
+    const uint64_t work = uint64_t(inherited.recount.size()) * child.count;
+    if (b.report.work + work > b.options.designedWorkBudget) {
+        b.overBudget = true;
+        return;
+    }
+    b.report.work += work;
+    for (uint32_t j : inherited.recount)
+        inherited.counts[j] = countSides(child, j);
+}
+
+bool cutsNothingOnOneSide(const SideCounts& counts)
+{
+    return counts.spanning == 0 && (counts.back == 0) != (counts.front == 0);
+}
+
 // The node's tests and child lists from its plane; the node's own list is
 // released before the subtrees are built, so that a chain of nodes holds
-// only the lists still waiting for their turn.
+// only the lists still waiting for their turn. With the candidates' counts,
+// a one-sided child inherits its own.
 void splitNode(BspNode& node, PolygonList& list, const Plane& plane, uint32_t splitter, const SideCounts& counts,
-               Build& b, uint32_t depth)
+               Build& b, uint32_t depth, CandidateCounts* candidateCounts = nullptr)
 {
+    Inheritance inherited;
+    if (candidateCounts && cutsNothingOnOneSide(counts)) {
+        inherited = inherit(list, plane, splitter, *candidateCounts, b);
+        if (b.overBudget)
+            return;
+    }
+    if (candidateCounts)
+        CandidateCounts().swap(*candidateCounts);
     node.testCount = counts.coplanar;
     PolygonList back(counts.back);
     PolygonList front(counts.front);
@@ -200,20 +294,28 @@ void splitNode(BspNode& node, PolygonList& list, const Plane& plane, uint32_t sp
     release(b, list);
     sortForTheSearch(back, b);
     sortForTheSearch(front, b);
+    if (!inherited.order.empty())
+        completeInheritance(inherited, counts.back > 0 ? back : front, b);
+    if (b.overBudget)
+        return;
     if (counts.back > 0 || counts.front > 0) {
+        CandidateCounts backCounts, frontCounts;
+        (counts.back > 0 ? backCounts : frontCounts) = std::move(inherited.counts);
         // The pair is taken before either subtree, so the pool fills depth first.
         node.children = takeNodePair(b.pool);
-        buildNodeWith(node.children[0], back, b, depth + 1);
+        buildNodeWith(node.children[0], back, b, depth + 1, backCounts);
         if (b.overBudget)
             return;
-        buildNodeWith(node.children[1], front, b, depth + 1);
+        buildNodeWith(node.children[1], front, b, depth + 1, frontCounts);
     }
 }
 
-void splitByPolygon(BspNode& node, PolygonList& list, uint32_t splitter, Build& b, uint32_t depth)
+void splitByPolygon(BspNode& node, PolygonList& list, uint32_t splitter, Build& b, uint32_t depth,
+                    CandidateCounts* candidateCounts = nullptr)
 {
     const SideCounts counts = countSides(list, splitter);
-    splitNode(node, list, splitterPlane(*list.items[splitter].triangle), splitter, counts, b, depth);
+    splitNode(node, list, splitterPlane(*list.items[splitter].triangle), splitter, counts, b, depth,
+              candidateCounts);
 }
 
 // A box split that leaves every polygon on one side (or in the plane) would
@@ -234,18 +336,63 @@ bool splitByBox(BspNode& node, PolygonList& list, Build& b, uint32_t depth)
     return true;
 }
 
-void buildNodeWith(BspNode& node, PolygonList& list, Build& b, uint32_t depth)
+// The cheapest of known counts, the earliest of equal costs, as the search
+// would choose.
+uint32_t cheapestOf(const PolygonList& list, const CandidateCounts& counts)
+{
+    uint32_t bestIndex = 0;
+    float bestCost = NO_SPLITTER_COST;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        if (!hasSplittingPlane(splitterPlane(*list.items[i].triangle)))
+            continue;
+        const float cost = splitterCost(counts[i], list.count);
+        if (cost < bestCost) {
+            bestCost = cost;
+            bestIndex = i;
+        }
+    }
+    return bestIndex;
+}
+
+uint32_t searchWithCounts(const PolygonList& list, Build& b, CandidateCounts& counts)
+{
+    counts.assign(list.count, SideCounts{});
+    if (!b.options.fast || list.count <= PLAIN_SEARCH_MAX_POLYGONS)
+        return chooseSplitterPlain(list, counts.data());
+    return chooseSplitterFast(list, b.scratch, counts.data());
+}
+
+// Counts nobody handed down are searched for, within the budget; handed-down
+// ones are used as they are, or, in the referee's build, counted afresh.
+void buildDesignedNode(BspNode& node, PolygonList& list, Build& b, uint32_t depth, CandidateCounts& counts)
+{
+    const uint64_t searchWork = uint64_t(list.count) * list.count;
+    uint32_t splitter;
+    if (counts.empty()) {
+        if (b.report.work + searchWork > b.options.designedWorkBudget) {
+            b.overBudget = true;
+            return;
+        }
+        b.report.work += searchWork;
+        splitter = searchWithCounts(list, b, counts);
+    } else if (b.options.inheritCounts) {
+        splitter = cheapestOf(list, counts);
+    } else {
+        splitter = searchWithCounts(list, b, counts);
+    }
+    splitByPolygon(node, list, splitter, b, depth, &counts);
+}
+
+void buildNodeWith(BspNode& node, PolygonList& list, Build& b, uint32_t depth, CandidateCounts& counts)
 {
     std::fputs(".", b.options.progress);
     if (list.count == 0)
         return;
-    const uint64_t designedWork = uint64_t(list.count) * list.count;
     if (b.rule == TreeRule::Designed) {
-        if (b.report.work + designedWork > b.options.designedWorkBudget) {
-            b.overBudget = true;
-            return;
-        }
-    } else if (list.count > DESIGNED_LIST_MAX_POLYGONS) {
+        buildDesignedNode(node, list, b, depth, counts);
+        return;
+    }
+    if (list.count > DESIGNED_LIST_MAX_POLYGONS) {
         uint32_t tried = 0;
         const uint32_t wall = findUncutWall(list, tried);
         b.report.work += (1 + uint64_t(tried)) * list.count;
@@ -286,7 +433,8 @@ bool buildWithRule(TreeRule rule, Triangle* triangles, uint32_t triangleCount, N
     hold(b, triangleCount);
     fillList(list, triangles);
     sortForTheSearch(list, b);
-    buildNodeWith(pool.chunks[0].nodes[0], list, b, 0);
+    CandidateCounts none;
+    buildNodeWith(pool.chunks[0].nodes[0], list, b, 0, none);
     report.rule = rule;
     report.work = b.report.work;
     report.peakPolygons = std::max(report.peakPolygons, b.report.peakPolygons);

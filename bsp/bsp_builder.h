@@ -43,6 +43,10 @@ struct BuildOptions {
     uint32_t threads = 2;  // searching large lists: the building thread and threads - 1 helpers
     std::FILE* progress = stdout;  // where "Generate BSPTree" and the dots go
     uint64_t designedWorkBudget = DESIGNED_WORK_BUDGET;
+    // A child whose list is its parent's less the splitter's plane takes its
+    // candidates' counts from the parent's (the same tree; false: every node
+    // searches, the referee of the tests). The work counted is the same.
+    bool inheritCounts = true;
     BuildReport* report = nullptr;  // filled in when given
 };
 

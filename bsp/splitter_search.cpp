@@ -14,12 +14,18 @@
 #include "crew/thread_crew.h"
 #include "bsp/splitter_search_kernel.h"
 
-uint32_t chooseSplitterPlain(const PolygonList& list)
+uint32_t chooseSplitterPlain(const PolygonList& list, SideCounts* counts)
 {
     uint32_t bestIndex = 0;
     float bestCost = NO_SPLITTER_COST;
     for (uint32_t i = 0; i < list.count; ++i) {
-        const float cost = splitterCost(list, i);
+        float cost = NO_SPLITTER_COST;
+        if (hasSplittingPlane(splitterPlane(*list.items[i].triangle))) {
+            const SideCounts sides = countSides(list, i);
+            cost = splitterCost(sides, list.count);
+            if (counts)
+                counts[i] = sides;
+        }
         if (cost < bestCost) {
             bestCost = cost;
             bestIndex = i;
@@ -61,6 +67,7 @@ void markRepeatedPlanes(const PolygonList& list, SearchScratch& layout)
 {
     const uint32_t n = layout.count;
     layout.repeated.assign(n, 0);
+    layout.repeatOf.resize(n);
     if (n < REPEAT_SEARCH_MIN_POLYGONS)
         return;
     // Open addressing on the plane's bits; a slot holds the first in-plane
@@ -84,6 +91,7 @@ void markRepeatedPlanes(const PolygonList& list, SearchScratch& layout)
             }
             if (std::memcmp(&layout.planes[first], &layout.planes[i], sizeof(Plane)) == 0) {
                 layout.repeated[i] = 1;
+                layout.repeatOf[i] = first;
                 break;
             }
         }
@@ -145,23 +153,18 @@ SearchArrays arraysOf(const SearchScratch& layout)
     return arrays;
 }
 
-using Search = Candidate(const SearchArrays&, uint32_t, uint32_t, uint8_t*, float*);
+using Search = Candidate(const SearchArrays&, uint32_t, uint32_t, uint8_t*, float*, SideCounts*);
 constexpr Search* SEARCHES[VECTOR_ISA_COUNT] = SHADESHOW_VECTOR_KERNELS(searchSplitters);
 
-}  // namespace
-
-uint32_t chooseSplitterFast(const PolygonList& list, SearchScratch& scratch)
+uint32_t searchLaidOut(uint32_t n, SearchScratch& scratch, SideCounts* counts)
 {
-    if (!layOut(list, scratch))
-        return chooseSplitterPlain(list);
     const SearchArrays arrays = arraysOf(scratch);
     Search* const search = SEARCHES[int(scratch.isa)];
-    const uint32_t n = list.count;
     const size_t entries = scratch.slots[0].size();
     ThreadCrew* crew = scratch.crew;
     if (!crew || crew->helpers.empty() || n < PARALLEL_MIN_POLYGONS) {
         scratch.sides.resize(entries);
-        return search(arrays, 0, n, scratch.sides.data(), nullptr).index;
+        return search(arrays, 0, n, scratch.sides.data(), nullptr, counts).index;
     }
     scratch.sides.resize(entries * (crew->helpers.size() + 1));
     uint8_t* const sides = scratch.sides.data();
@@ -170,7 +173,7 @@ uint32_t chooseSplitterFast(const PolygonList& list, SearchScratch& scratch)
     runChunks(*crew, chunkCount, [&](uint32_t chunk, uint32_t worker) {
         const uint32_t begin = chunk * CHUNK_CANDIDATES;
         found[chunk] =
-            search(arrays, begin, std::min(n, begin + CHUNK_CANDIDATES), sides + entries * worker, nullptr);
+            search(arrays, begin, std::min(n, begin + CHUNK_CANDIDATES), sides + entries * worker, nullptr, counts);
     });
     // Chunks cover the list in order, so keeping the earlier chunk on equal
     // cost is the sequential search's tie-break.
@@ -182,6 +185,23 @@ uint32_t chooseSplitterFast(const PolygonList& list, SearchScratch& scratch)
     return best.index;
 }
 
+}  // namespace
+
+uint32_t chooseSplitterFast(const PolygonList& list, SearchScratch& scratch, SideCounts* counts)
+{
+    if (!layOut(list, scratch))
+        return chooseSplitterPlain(list, counts);
+    const uint32_t best = searchLaidOut(list.count, scratch, counts);
+    // A repeated candidate was not counted: its counts are its first's.
+    if (counts) {
+        for (uint32_t i = 0; i < list.count; ++i) {
+            if (scratch.repeated[i])
+                counts[i] = counts[scratch.repeatOf[i]];
+        }
+    }
+    return best;
+}
+
 void splitterCostsFast(const PolygonList& list, float* costs, VectorIsa isa)
 {
     SearchScratch layout;
@@ -191,5 +211,5 @@ void splitterCostsFast(const PolygonList& list, float* costs, VectorIsa isa)
         return;
     }
     std::vector<uint8_t> side(layout.slots[0].size());
-    SEARCHES[int(isa)](arraysOf(layout), 0, list.count, side.data(), costs);
+    SEARCHES[int(isa)](arraysOf(layout), 0, list.count, side.data(), costs, nullptr);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bsp/bsp_builder.h"
 #include "bsp/polygon.h"
 #include "platform/cpu_features.h"
 
@@ -23,6 +24,7 @@ struct SearchScratch {
     std::vector<Plane> planes;    // each candidate's splitter plane
     std::vector<float> areas;     // each polygon's doubleArea
     std::vector<uint8_t> repeated;  // candidates whose cost an earlier one is known to match
+    std::vector<uint32_t> repeatOf;  // for those: the earlier one
     std::vector<uint32_t> planeSlots;  // hash table of planes while repeats are marked
     std::vector<uint8_t> sides;   // one row of entry sides per searching thread
     ThreadCrew* crew = nullptr;   // helpers for large lists; none when null
@@ -30,13 +32,15 @@ struct SearchScratch {
 };
 
 // Every candidate's splitterCost in list order; polygon 0 when none costs less
-// than NO_SPLITTER_COST. For a non-empty list.
-uint32_t chooseSplitterPlain(const PolygonList& list);
+// than NO_SPLITTER_COST. For a non-empty list. With counts (list.count
+// entries), each candidate's countSides goes there too, for every candidate
+// with a splitting plane.
+uint32_t chooseSplitterPlain(const PolygonList& list, SideCounts* counts = nullptr);
 
 // The same choice, bit for bit: the same side tests and cost arithmetic on
 // vertex arrays laid out for vector code; the scratch's crew, if any, shares
-// the candidates of large lists.
-uint32_t chooseSplitterFast(const PolygonList& list, SearchScratch& scratch);
+// the candidates of large lists. The same counts too, when asked for.
+uint32_t chooseSplitterFast(const PolygonList& list, SearchScratch& scratch, SideCounts* counts = nullptr);
 
 // Every candidate's cost as the fast search compiled for isa (which must be
 // usable) computes it, into costs (list.count entries).

@@ -107,7 +107,8 @@ SideCounts countSidesOn(const SearchArrays& arrays, uint32_t splitter, uint8_t* 
 
 }  // namespace
 
-Candidate searchSplitters(const SearchArrays& arrays, uint32_t begin, uint32_t end, uint8_t* side, float* costs)
+Candidate searchSplitters(const SearchArrays& arrays, uint32_t begin, uint32_t end, uint8_t* side, float* costs,
+                          SideCounts* counts)
 {
     Candidate best{NO_SPLITTER_COST, 0};
     for (uint32_t s = begin; s < end; ++s) {
@@ -115,9 +116,11 @@ Candidate searchSplitters(const SearchArrays& arrays, uint32_t begin, uint32_t e
             continue;
         float cost = NO_SPLITTER_COST;
         if (hasSplittingPlane(arrays.planes[s])) {
-            const SideCounts counts = nanFree(arrays, arrays.planes[s]) ? countSidesOn<true>(arrays, s, side)
-                                                                         : countSidesOn<false>(arrays, s, side);
-            cost = splitterCost(counts, arrays.count);
+            const SideCounts sides = nanFree(arrays, arrays.planes[s]) ? countSidesOn<true>(arrays, s, side)
+                                                                        : countSidesOn<false>(arrays, s, side);
+            cost = splitterCost(sides, arrays.count);
+            if (counts)
+                counts[s] = sides;
         }
         if (costs)
             costs[s] = cost;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bsp/bsp_builder.h"
 #include "bsp/bsp_node.h"
 #include "platform/cpu_features.h"
 
@@ -26,6 +27,7 @@ struct Candidate {
 
 // The cheapest candidate in [begin, end), the earliest of equal costs; each
 // cost is also stored in costs[s] unless costs is null (candidates marked
-// repeated are then skipped). side has room for every entry.
+// repeated are then skipped), and the side counts of every candidate that was
+// counted in counts[s] unless counts is null. side has room for every entry.
 SHADESHOW_VECTOR_KERNEL(Candidate searchSplitters(const SearchArrays& arrays, uint32_t begin, uint32_t end,
-                                                  uint8_t* side, float* costs))
+                                                  uint8_t* side, float* costs, SideCounts* counts))

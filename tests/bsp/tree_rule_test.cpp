@@ -2,7 +2,10 @@
 // polygons; the box rule beyond it.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "bsp/prepare_geometry.h"
 #include "bsp/tree_stats.h"
@@ -19,15 +22,16 @@ struct ReportedTree {
     BuildReport report;
     OwnedTree tree;
 
-    ReportedTree(Scene& scene, uint64_t budget, bool fast = true)
-        : tree(scene.triangles, scene.triangleCount, scene.nodeCount, optionsFor(budget, fast))
+    ReportedTree(Scene& scene, uint64_t budget, bool fast = true, bool inheritCounts = true)
+        : tree(scene.triangles, scene.triangleCount, scene.nodeCount, optionsFor(budget, fast, inheritCounts))
     {
     }
 
-    BuildOptions optionsFor(uint64_t budget, bool fast)
+    BuildOptions optionsFor(uint64_t budget, bool fast, bool inheritCounts)
     {
         BuildOptions options{fast, 2};
         options.designedWorkBudget = budget;
+        options.inheritCounts = inheritCounts;
         options.report = &report;
         return options;
     }
@@ -54,6 +58,49 @@ TEST(TreeRule, ChainOfAConvexMeshHoldsFewPolygonsAtOnce)
     }
     const ReportedTree plain(scene, UNLIMITED, false), fast(scene, UNLIMITED, true);
     expectSameTree(plain.tree.nodes, fast.tree.nodes);
+}
+
+// Counts handed down from node to node choose the splitters the plain search
+// chooses, node for node: spheres (chains), random triangles around them,
+// some sharing planes, and a fan of blades.
+TEST(TreeRule, InheritedCountsBuildThePlainSearchsTree)
+{
+    Scene scene;
+    MeshSource cloud = meshOf({});
+    Scene random;
+    fillRandomScene(random, 200, 11);
+    for (uint32_t i = 0; i < random.meshes[0].vertexCount; ++i) {
+        const MeshVertex& v = random.meshes[0].vertices[i];
+        cloud.vertices.push_back(v);
+        cloud.indices.push_back(i);
+    }
+    // A fan of blades about an axis, and slivers along the axis that lie in
+    // every blade's plane: taking one blade out takes slivers out of the
+    // others' planes, whose area sums must then be counted again.
+    std::vector<std::array<Vec3, 3>> fan;
+    for (int k = 0; k < 12; ++k) {
+        const float angle = 0.2f * float(k);
+        fan.push_back({Vec3{20.0f, 0.0f, 0.0f}, Vec3{30.0f, 0.0f, 0.0f},
+                       Vec3{25.0f, 5.0f * std::cos(angle), 5.0f * std::sin(angle)}});
+    }
+    for (int k = 0; k < 3; ++k) {
+        const float x = 21.0f + 3.0f * float(k);
+        fan.push_back({Vec3{x, 0.0f, 0.0f}, Vec3{x + 2.0f, 0.0f, 0.0f}, Vec3{x + 1.0f, 0.00001f, 0.00001f}});
+    }
+    setMeshes(scene, {sphereMesh({0.0f, 0.0f, 0.0f}, 6.0f, 16, 12), sphereMesh({3.0f, 1.0f, 0.0f}, 4.0f, 12, 8), cloud,
+                      meshOf(fan)});
+    prepareTriangles(scene);
+    const ReportedTree plain(scene, UNLIMITED, false, false), inherited(scene, UNLIMITED, true, true),
+        searched(scene, UNLIMITED, true, false);
+    expectSameTree(plain.tree.nodes, inherited.tree.nodes);
+    expectSameTree(plain.tree.nodes, searched.tree.nodes);
+    EXPECT_EQ(inherited.tree.output, plain.tree.output);
+    // The work counted is the inheriting build's whichever way it runs, so
+    // the rule is decided alike.
+    EXPECT_EQ(inherited.report.work, plain.report.work);
+    EXPECT_EQ(inherited.report.work, searched.report.work);
+    const uint64_t n = scene.triangleCount;
+    EXPECT_LT(inherited.report.work, n * n * 8) << "chains searched afresh";
 }
 
 TEST(TreeRule, BudgetDecidesBetweenTheDesignedTreeAndTheBoxRule)
