@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "crew/thread_crew.h"
 #include "bsp/box_split.h"
+#include "bsp/inherited_counts.h"
 #include "bsp/node_pool.h"
 #include "bsp/splitter_search.h"
 #include "bsp/triangle.h"
@@ -116,6 +118,11 @@ constexpr uint32_t DESIGNED_LIST_MAX_POLYGONS = 8;
 constexpr uint32_t MAX_BOX_DEPTH = 64;
 constexpr uint32_t SPLITTER_SAMPLES = 64;
 constexpr uint32_t NO_SPLITTER = UINT32_MAX;
+// A node's passes over its list besides the search (sides, copies into the
+// child lists with their allocations, the sort, the inheritance) cost about
+// this many vector classifications per polygon. Counted, so that the budget
+// follows the time a chain of nodes takes once its searches are inherited.
+constexpr uint64_t LIST_PASS_WORK = 64;
 
 struct Build {
     NodePool& pool;
@@ -125,6 +132,7 @@ struct Build {
     BuildReport report;
     uint64_t heldPolygons = 0;
     bool overBudget = false;
+    SplitSides split;
 };
 
 void hold(Build& b, uint64_t polygons)
@@ -167,9 +175,6 @@ void distributeOver(BspNode& node, const Plane& plane, const PolygonList& list, 
     }
 }
 
-// Side counts of each polygon of a list as splitter; empty when not known.
-using CandidateCounts = std::vector<SideCounts>;
-
 void buildNodeWith(BspNode& node, PolygonList& list, Build& b, uint32_t depth, CandidateCounts& counts);
 
 // The designed search takes lists largest polygon first. The box rule sorts
@@ -188,102 +193,36 @@ void sortForTheSearch(PolygonList& list, Build& b)
         sortLargestFirst(list, b);
 }
 
-// A node whose plane cuts nothing and leaves one side empty hands the other
-// side the same list less the polygons in its plane, in the same order (a
-// part of a sorted list is sorted). Each candidate's counts there are its
-// counts here less what the removed polygons added: exact integers. Its area
-// sum is the same sum of the same areas in the same order unless a removed
-// polygon lay in its plane; only those candidates are counted again. A chain
-// of such nodes, which a convex mesh makes, then costs a pass per node
-// instead of a search.
-struct Inheritance {
-    CandidateCounts counts;               // of the child's candidates, in its order
-    std::vector<uint32_t> recount;        // child positions whose area sum must be counted again
-    std::vector<const Triangle*> order;   // the child's triangles as they must come
-};
-
-Inheritance inherit(const PolygonList& list, const Plane& plane, uint32_t splitter, const CandidateCounts& counts,
-                    Build& b)
+// A child takes its counts from its parent's where correcting them costs
+// less than a search; the work counted is the correction's.
+void inheritFor(const PolygonList& parent, const CandidateCounts& parentCounts, PlaneSide side,
+                const PolygonList& child, CandidateCounts& childCounts, Build& b)
 {
-    std::vector<uint32_t> removed;
-    for (uint32_t i = 0; i < list.count; ++i) {
-        if (i == splitter || classify(list.items[i], plane) == PlaneSide::Coplanar)
-            removed.push_back(i);
-    }
-    Inheritance child;
-    const uint64_t work = uint64_t(removed.size()) * (list.count - removed.size());
-    if (b.report.work + work > b.options.designedWorkBudget) {
-        b.overBudget = true;
-        return child;
-    }
-    b.report.work += work;
-    size_t r = 0;
-    for (uint32_t p = 0; p < list.count; ++p) {
-        if (r < removed.size() && removed[r] == p) {
-            ++r;
-            continue;
-        }
-        child.order.push_back(list.items[p].triangle);
-        SideCounts c = counts[p];
-        const Plane candidate = splitterPlane(*list.items[p].triangle);
-        bool recount = false;
-        if (hasSplittingPlane(candidate)) {
-            for (uint32_t gone : removed) {
-                const PlaneSide side = classify(list.items[gone], candidate);
-                recount = recount || side == PlaneSide::Coplanar;
-                c.back -= side == PlaneSide::Back || side == PlaneSide::Spanning;
-                c.front -= side == PlaneSide::Front || side == PlaneSide::Spanning;
-                c.spanning -= side == PlaneSide::Spanning;
-            }
-        }
-        if (recount)
-            child.recount.push_back(uint32_t(child.counts.size()));
-        child.counts.push_back(c);
-    }
-    return child;
-}
-
-// The inherited counts once the child's list is made: dropped if its order
-// is not the one they were made for (areas that do not sort, such as a
-// not-a-number), else completed.
-void completeInheritance(Inheritance& inherited, const PolygonList& child, Build& b)
-{
-    for (uint32_t j = 0; j < child.count; ++j) {
-        if (child.items[j].triangle != inherited.order[j]) {
-            inherited.counts.clear();
-            return;
-        }
-    }
-    const uint64_t work = uint64_t(inherited.recount.size()) * child.count;
+    if (child.count == 0)
+        return;
+    const uint64_t work = inheritanceWork(b.split, side, parent, child);
+    if (work == UINT64_MAX)
+        return;
     if (b.report.work + work > b.options.designedWorkBudget) {
         b.overBudget = true;
         return;
     }
-    b.report.work += work;
-    for (uint32_t j : inherited.recount)
-        inherited.counts[j] = countSides(child, j);
-}
-
-bool cutsNothingOnOneSide(const SideCounts& counts)
-{
-    return counts.spanning == 0 && (counts.back == 0) != (counts.front == 0);
+    const uint32_t recounted = inheritCounts(b.split, side, parent, parentCounts, child, childCounts);
+    b.report.work += work + uint64_t(recounted) * child.count;
+    b.report.inheritedNodes += 1;
+    b.report.recounted += recounted;
 }
 
 // The node's tests and child lists from its plane; the node's own list is
 // released before the subtrees are built, so that a chain of nodes holds
 // only the lists still waiting for their turn. With the candidates' counts,
-// a one-sided child inherits its own.
+// the children inherit theirs.
 void splitNode(BspNode& node, PolygonList& list, const Plane& plane, uint32_t splitter, const SideCounts& counts,
                Build& b, uint32_t depth, CandidateCounts* candidateCounts = nullptr)
 {
-    Inheritance inherited;
-    if (candidateCounts && cutsNothingOnOneSide(counts)) {
-        inherited = inherit(list, plane, splitter, *candidateCounts, b);
-        if (b.overBudget)
-            return;
-    }
-    if (candidateCounts)
-        CandidateCounts().swap(*candidateCounts);
+    const bool inheriting = candidateCounts && candidateCounts->known();
+    if (inheriting)
+        recordSides(b.split, list, plane, splitter);
     node.testCount = counts.coplanar;
     PolygonList back(counts.back);
     PolygonList front(counts.front);
@@ -291,16 +230,18 @@ void splitNode(BspNode& node, PolygonList& list, const Plane& plane, uint32_t sp
     if (counts.coplanar > 0)
         node.tests = new TriangleTest[counts.coplanar];
     distributeOver(node, plane, list, splitter, back, front);
-    release(b, list);
     sortForTheSearch(back, b);
     sortForTheSearch(front, b);
-    if (!inherited.order.empty())
-        completeInheritance(inherited, counts.back > 0 ? back : front, b);
+    CandidateCounts backCounts, frontCounts;
+    if (inheriting) {
+        inheritFor(list, *candidateCounts, PlaneSide::Back, back, backCounts, b);
+        inheritFor(list, *candidateCounts, PlaneSide::Front, front, frontCounts, b);
+        *candidateCounts = CandidateCounts();
+    }
+    release(b, list);
     if (b.overBudget)
         return;
     if (counts.back > 0 || counts.front > 0) {
-        CandidateCounts backCounts, frontCounts;
-        (counts.back > 0 ? backCounts : frontCounts) = std::move(inherited.counts);
         // The pair is taken before either subtree, so the pool fills depth first.
         node.children = takeNodePair(b.pool);
         buildNodeWith(node.children[0], back, b, depth + 1, backCounts);
@@ -338,14 +279,14 @@ bool splitByBox(BspNode& node, PolygonList& list, Build& b, uint32_t depth)
 
 // The cheapest of known counts, the earliest of equal costs, as the search
 // would choose.
-uint32_t cheapestOf(const PolygonList& list, const CandidateCounts& counts)
+uint32_t cheapestOf(const PolygonList& list, const CandidateCounts& candidates)
 {
     uint32_t bestIndex = 0;
     float bestCost = NO_SPLITTER_COST;
     for (uint32_t i = 0; i < list.count; ++i) {
-        if (!hasSplittingPlane(splitterPlane(*list.items[i].triangle)))
+        if (!hasSplittingPlane(candidates.planes[i]))
             continue;
-        const float cost = splitterCost(counts[i], list.count);
+        const float cost = splitterCost(candidates.counts[i], list.count);
         if (cost < bestCost) {
             bestCost = cost;
             bestIndex = i;
@@ -354,21 +295,45 @@ uint32_t cheapestOf(const PolygonList& list, const CandidateCounts& counts)
     return bestIndex;
 }
 
-uint32_t searchWithCounts(const PolygonList& list, Build& b, CandidateCounts& counts)
+uint32_t searchWithCounts(const PolygonList& list, Build& b, CandidateCounts& candidates)
 {
-    counts.assign(list.count, SideCounts{});
+    candidates.counts.assign(list.count, SideCounts{});
+    candidates.planes.resize(list.count);
+    for (uint32_t i = 0; i < list.count; ++i)
+        candidates.planes[i] = splitterPlane(*list.items[i].triangle);
     if (!b.options.fast || list.count <= PLAIN_SEARCH_MAX_POLYGONS)
-        return chooseSplitterPlain(list, counts.data());
-    return chooseSplitterFast(list, b.scratch, counts.data());
+        return chooseSplitterPlain(list, candidates.counts.data());
+    return chooseSplitterFast(list, b.scratch, candidates.counts.data());
+}
+
+// The referee's check: what was inherited against a fresh count.
+void compareInherited(const CandidateCounts& inherited, const CandidateCounts& fresh, Build& b)
+{
+    for (size_t i = 0; i < fresh.counts.size(); ++i) {
+        if (!hasSplittingPlane(fresh.planes[i]))
+            continue;
+        const SideCounts& a = inherited.counts[i];
+        const SideCounts& c = fresh.counts[i];
+        const bool same = a.back == c.back && a.front == c.front && a.coplanar == c.coplanar &&
+                          a.spanning == c.spanning && std::memcmp(&a.coplanarArea, &c.coplanarArea, sizeof(float)) == 0;
+        b.report.inheritedMismatches += !same;
+    }
 }
 
 // Counts nobody handed down are searched for, within the budget; handed-down
-// ones are used as they are, or, in the referee's build, counted afresh.
+// ones are used as they are, or, in the referee's build, counted afresh and
+// compared.
 void buildDesignedNode(BspNode& node, PolygonList& list, Build& b, uint32_t depth, CandidateCounts& counts)
 {
-    const uint64_t searchWork = uint64_t(list.count) * list.count;
+    const uint64_t passWork = LIST_PASS_WORK * list.count;
+    if (b.report.work + passWork > b.options.designedWorkBudget) {
+        b.overBudget = true;
+        return;
+    }
+    b.report.work += passWork;
     uint32_t splitter;
-    if (counts.empty()) {
+    if (!counts.known()) {
+        const uint64_t searchWork = uint64_t(list.count) * list.count;
         if (b.report.work + searchWork > b.options.designedWorkBudget) {
             b.overBudget = true;
             return;
@@ -378,7 +343,10 @@ void buildDesignedNode(BspNode& node, PolygonList& list, Build& b, uint32_t dept
     } else if (b.options.inheritCounts) {
         splitter = cheapestOf(list, counts);
     } else {
-        splitter = searchWithCounts(list, b, counts);
+        CandidateCounts fresh;
+        splitter = searchWithCounts(list, b, fresh);
+        compareInherited(counts, fresh, b);
+        counts = std::move(fresh);
     }
     splitByPolygon(node, list, splitter, b, depth, &counts);
 }
@@ -428,16 +396,19 @@ void fillList(PolygonList& list, Triangle* triangles)
 bool buildWithRule(TreeRule rule, Triangle* triangles, uint32_t triangleCount, NodePool& pool,
                    const BuildOptions& options, SearchScratch& scratch, BuildReport& report)
 {
-    Build b{pool, options, scratch, rule, {}, 0, false};
+    Build b{pool, options, scratch, rule, {}, 0, false, {{}, std::vector<uint32_t>(triangleCount), triangles}};
     PolygonList list(triangleCount);
     hold(b, triangleCount);
     fillList(list, triangles);
     sortForTheSearch(list, b);
     CandidateCounts none;
     buildNodeWith(pool.chunks[0].nodes[0], list, b, 0, none);
+    const uint64_t peak = std::max(report.peakPolygons, b.report.peakPolygons);
+    const uint64_t designedWork = report.designedWork;
+    report = b.report;
     report.rule = rule;
-    report.work = b.report.work;
-    report.peakPolygons = std::max(report.peakPolygons, b.report.peakPolygons);
+    report.peakPolygons = peak;
+    report.designedWork = designedWork;
     if (rule == TreeRule::Designed)
         report.designedWork = b.report.work;
     return !b.overBudget;

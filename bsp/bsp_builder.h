@@ -16,12 +16,12 @@ struct Triangle;
 constexpr float NO_SPLITTER_COST = 999999.0f;
 
 // The designed search tries every polygon of a node's list against the whole
-// list: n * n classifications a node. A convex mesh makes the tree a chain as
-// deep as the mesh has facets, and the work grows with the cube of their
-// count. Past this many classifications (about half a second here) the tree
-// is built again by the box rule. A count rather than a clock, so that every
+// list: n * n classifications a node, fewer where a child corrects its
+// parent's counts. A convex mesh makes the tree a chain as deep as the mesh
+// has facets. Past this much work (about half a second here) the tree is
+// built again by the box rule. A count rather than a clock, so that every
 // run of the same content builds the same tree.
-constexpr uint64_t DESIGNED_WORK_BUDGET = 1'000'000'000;
+constexpr uint64_t DESIGNED_WORK_BUDGET = 500'000'000;
 
 // How the tree's splitters were chosen.
 enum class TreeRule {
@@ -34,6 +34,9 @@ struct BuildReport {
     uint64_t designedWork = 0;  // classifications of the designed build, up to where it stopped
     uint64_t work = 0;          // classifications of the build that made the tree
     uint64_t peakPolygons = 0;  // most polygons held in lists at once
+    uint64_t inheritedNodes = 0;  // designed nodes that took their counts from their parent
+    uint64_t recounted = 0;       // inherited candidates whose area sum was counted again
+    uint64_t inheritedMismatches = 0;  // the referee's build: inherited counts unlike fresh ones
 };
 
 struct BuildOptions {
@@ -43,9 +46,10 @@ struct BuildOptions {
     uint32_t threads = 2;  // searching large lists: the building thread and threads - 1 helpers
     std::FILE* progress = stdout;  // where "Generate BSPTree" and the dots go
     uint64_t designedWorkBudget = DESIGNED_WORK_BUDGET;
-    // A child whose list is its parent's less the splitter's plane takes its
-    // candidates' counts from the parent's (the same tree; false: every node
-    // searches, the referee of the tests). The work counted is the same.
+    // A child takes its candidates' counts from its parent's where correcting
+    // them is cheaper than a search (the same tree; false: every node
+    // searches and compares, the referee of the tests). The work counted is
+    // the same either way.
     bool inheritCounts = true;
     BuildReport* report = nullptr;  // filled in when given
 };

@@ -90,6 +90,7 @@ TEST(TreeRule, InheritedCountsBuildThePlainSearchsTree)
     setMeshes(scene, {sphereMesh({0.0f, 0.0f, 0.0f}, 6.0f, 16, 12), sphereMesh({3.0f, 1.0f, 0.0f}, 4.0f, 12, 8), cloud,
                       meshOf(fan)});
     prepareTriangles(scene);
+    const uint64_t n = scene.triangleCount;
     const ReportedTree plain(scene, UNLIMITED, false, false), inherited(scene, UNLIMITED, true, true),
         searched(scene, UNLIMITED, true, false);
     expectSameTree(plain.tree.nodes, inherited.tree.nodes);
@@ -99,7 +100,11 @@ TEST(TreeRule, InheritedCountsBuildThePlainSearchsTree)
     // the rule is decided alike.
     EXPECT_EQ(inherited.report.work, plain.report.work);
     EXPECT_EQ(inherited.report.work, searched.report.work);
-    const uint64_t n = scene.triangleCount;
+    // Every inherited count was the fresh count to the bit, and the fixture
+    // takes both ways: counts corrected, and area sums counted again.
+    EXPECT_EQ(searched.report.inheritedMismatches, 0u);
+    EXPECT_GT(searched.report.inheritedNodes, n / 4);
+    EXPECT_GT(searched.report.recounted, 0u);
     EXPECT_LT(inherited.report.work, n * n * 8) << "chains searched afresh";
 }
 

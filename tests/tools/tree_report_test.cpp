@@ -24,13 +24,15 @@ TEST(TreeReport, SmallSceneKeepsTheDesignedTree)
     EXPECT_NE(line.find(" classifications, "), std::string::npos) << line;
 }
 
-// A fine sphere's designed tree is a chain thousands of nodes deep.
-TEST(TreeReport, FineSphereIsBuiltByBoxBinsAndSaysWhy)
+// Fine spheres' designed tree is a chain thousands of nodes deep.
+TEST(TreeReport, FineSpheresAreBuiltByBoxBinsAndSaysWhy)
 {
-    const std::string line = treeLineOf("sphere plain at 4,2,4 radius 1.5 segments 64,64\n");
+    const std::string line = treeLineOf("sphere plain at 4,2,4 radius 1.5 segments 64,64\n"
+                                        "sphere plain at -4,2,4 radius 1.5 segments 64,64\n"
+                                        "sphere plain at 4,2,-4 radius 1.5 segments 64,64\n");
     EXPECT_EQ(line.rfind("tree: box bins, ", 0), 0u) << line;
     EXPECT_NE(line.find("the designed search gave up after "), std::string::npos) << line;
-    EXPECT_NE(line.find("of its budget of 1,000,000,000"), std::string::npos) << line;
+    EXPECT_NE(line.find(" of its budget of "), std::string::npos) << line;
 }
 
 }  // namespace
