@@ -19,7 +19,9 @@
 #include "content/scene_loader.h"
 #include "display/text_display_instance.h"
 #include "driver/command_line.h"
+#include "driver/content_reload.h"
 #include "driver/headless.h"
+#include "driver/preview.h"
 #include "driver/recording.h"
 #include "driver/show.h"
 #include "driver/startup.h"
@@ -99,8 +101,14 @@ int runHeadless(const CommandLine& options, const Blob& blob)
         return 0;
     }
     const ColourMode colourMode = *chooseColourMode(options.colours, std::getenv("COLORTERM"));
+    const ShowSpan span = showSpan(options, scene);
+    const WarmUp warm = warmUpFor(options, span, scene, song, display, *floatingPointMode);
+    if (!warm.replayed)
+        std::fprintf(stderr, "shadeshow: %s\n", warmUpNotice(warm, span.fromMs).c_str());
     if (options.mode == RunMode::Record) {
         RecordingRequest request;
+        request.span = span;
+        request.warm = warm.warm;
         request.path = options.recordFile;
         request.framesPerSecond = options.framesPerSecond;
         request.picture = options.picture;
@@ -119,6 +127,8 @@ int runHeadless(const CommandLine& options, const Blob& blob)
     request.mode = colourMode;
     request.picture = options.picture;
     request.threads = options.threads;
+    request.span = span;
+    request.warm = warm.warm;
     for (const std::string& file : runSnapshots(scene, song, display, *floatingPointMode, request))
         std::printf("%s\n", file.c_str());
     return 0;
@@ -139,6 +149,9 @@ int runTerminalShow(const CommandLine& options, const Blob& blob)
     // the show starts on a line of its own.
     std::fputs("\n", stdout);
     std::fflush(stdout);
+    const ShowSpan span = showSpan(options, scene);
+    const WarmUp warm = warmUpFor(options, span, scene, song, display, *openHeadlessPlatform());
+    ContentWatch watch(options.contentFile);
 
     NativeShowRequest request;
     request.colours = options.colours;
@@ -151,6 +164,9 @@ int runTerminalShow(const CommandLine& options, const Blob& blob)
         ShowContext context{scene, song, display, *native.console, *native.platform, *native.audio, options.picture};
         context.threads = options.threads;
         context.maxFramesPerSecond = options.maxFramesPerSecond;
+        context.span = span;
+        context.warm = warm.warm;
+        context.passBreak = options.watch ? &watch : nullptr;
         runShow(context, state);
         native.close();
         cropped = state.cropped;
@@ -159,6 +175,10 @@ int runTerminalShow(const CommandLine& options, const Blob& blob)
         std::fprintf(stderr, "shadeshow: the terminal was smaller than the %u x %u cells of the picture, so only "
                      "part of it was shown; enlarge it or use --size fit\n", options.picture.columns,
                      options.picture.rows);
+    if (!warm.replayed)
+        std::fprintf(stderr, "shadeshow: %s\n", warmUpNotice(warm, span.fromMs).c_str());
+    for (const std::string& message : watch.messages)
+        std::fprintf(stderr, "shadeshow: --watch kept the running show: %s\n", message.c_str());
     return 0;
 }
 
