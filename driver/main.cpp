@@ -101,7 +101,8 @@ int runHeadless(const CommandLine& options, const Blob& blob)
         return 0;
     }
     const ColourMode colourMode = *chooseColourMode(options.colours, std::getenv("COLORTERM"));
-    const ShowSpan span = showSpan(options, scene);
+    ShowSpan span = showSpan(options, scene);
+    alignToFrames(span);
     const WarmUp warm = warmUpFor(options, span, scene, song, display, *floatingPointMode);
     if (!warm.replayed)
         std::fprintf(stderr, "shadeshow: %s\n", warmUpNotice(warm, span.fromMs).c_str());

@@ -35,6 +35,11 @@ ShowSpan showSpan(const CommandLine& options, const Scene& scene)
     return span;
 }
 
+void alignToFrames(ShowSpan& span)
+{
+    span.fromMs = (span.fromMs + FIXED_STEP_MS - 1) / FIXED_STEP_MS * FIXED_STEP_MS;
+}
+
 WarmUp warmUpFor(const CommandLine& options, const ShowSpan& span, Scene& scene, Song& song, TextDisplay& display,
                  ShowPlatform& floatingPointMode)
 {
