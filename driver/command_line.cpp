@@ -61,10 +61,11 @@ const char* const USAGE_TEXT =
     "  --help               show this help\n"
     "  --version            show the version\n"
     "\n"
-    "Authoring in two terminals: in one, compile on every save,\n"
-    "  compile_show --watch scene.txt score.txt out.bin\n"
-    "and in the other, watch the part you work on:\n"
-    "  shadeshow --content out.bin --watch --from 46    (or --loop 46,60)\n";
+    "Authoring in two terminals:\n"
+    "  terminal 1           compile_show --watch scene.txt score.txt out.bin\n"
+    "                       (compiles again on every save)\n"
+    "  terminal 2           shadeshow --content out.bin --watch --from 46\n"
+    "                       or --loop 46,60 (shows each new blob at once)\n";
 
 namespace {
 
