@@ -83,7 +83,7 @@ std::string unfitReason(const ShowContext& c, const ShowState& s, const Scene& s
 
 }  // namespace
 
-ContentWatch::ContentWatch(std::string file) : path(std::move(file)), stamp(readFileStamp(path)) {}
+ContentWatch::ContentWatch(std::string file, const FileStamp& shown) : path(std::move(file)), stamp(shown) {}
 
 void buildContent(const std::vector<uint8_t>& blob, Scene& scene, Song& song)
 {

@@ -22,8 +22,8 @@ struct ContentWatch : PassBreak {
     uint32_t reloads = 0;               // blobs that replaced the running one
     std::vector<std::string> messages;  // why blobs were refused, for after the show
 
-    // Watches `file`, whose current contents the show runs.
-    explicit ContentWatch(std::string file);
+    // Watches `file`, whose contents the show runs as they were at `shown`.
+    ContentWatch(std::string file, const FileStamp& shown);
     void betweenPasses(ShowContext& context, ShowState& state) override;
 };
 

@@ -28,6 +28,7 @@
 #include "music/song.h"
 #include "music/synthesiser.h"
 #include "music/wav_writer.h"
+#include "platform/file_watch.h"
 #include "platform/native_show.h"
 #include "platform/terminal_capture.h"
 #include "platform/terminal_colours.h"
@@ -135,7 +136,9 @@ int runHeadless(const CommandLine& options, const Blob& blob)
     return 0;
 }
 
-int runTerminalShow(const CommandLine& options, const Blob& blob)
+// `watched`: the content file's stamp before it was read, so that --watch
+// also sees a write during the start-up.
+int runTerminalShow(const CommandLine& options, const FileStamp& watched, const Blob& blob)
 {
     if (!standardOutputIsConsole()) {
         std::fprintf(stderr, "shadeshow: standard output is not a %s; run the show in a %s "
@@ -152,7 +155,7 @@ int runTerminalShow(const CommandLine& options, const Blob& blob)
     std::fflush(stdout);
     const ShowSpan span = showSpan(options, scene);
     const WarmUp warm = warmUpFor(options, span, scene, song, display, *openHeadlessPlatform());
-    ContentWatch watch(options.contentFile);
+    ContentWatch watch(options.contentFile, watched);
 
     NativeShowRequest request;
     request.colours = options.colours;
@@ -207,8 +210,10 @@ int main(int argc, char** argv)
         case RunMode::Bench:
         case RunMode::Record:
             return runHeadless(options, readContent(options.contentFile));
-        case RunMode::Show:
-            return runTerminalShow(options, readContent(options.contentFile));
+        case RunMode::Show: {
+            const FileStamp watched = readFileStamp(options.contentFile);
+            return runTerminalShow(options, watched, readContent(options.contentFile));
+        }
         }
     } catch (const std::exception& e) {
         // Malformed content ("Wrong Fileversion" among it), an unreadable or

@@ -170,7 +170,7 @@ TEST(ContentWatch, AGoodBlobTakesOverAtTheSameShowTimeAndABrokenOneIsReported)
     writeFile(path, smallContent(100, 4));
     ShowRig rig(100 * 240);
     giveSong(rig, 12);
-    ContentWatch watch(path);
+    ContentWatch watch(path, readFileStamp(path));
     rig.context.passBreak = &watch;
     std::vector<uint8_t> broken = smallContent(100, 4);
     broken[0] = 4;  // another format version
