@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "driver/cell_picture.h"
 #include "driver/simulated_platform.h"
 #include "platform/null_console.h"
 
@@ -20,7 +21,10 @@ using Clock = std::chrono::steady_clock;
 // A screen of exactly the picture's size, as headless runs have.
 struct SizedConsole : NullConsole {
     ScreenSize screen;
-    explicit SizedConsole(const PictureRequest& picture) : screen{int(picture.columns), int(picture.rows), 8, 16} {}
+    explicit SizedConsole(const PictureRequest& picture)
+        : screen{int(picture.columns), int(picture.rows), CELL_PIXEL_WIDTH, CELL_PIXEL_HEIGHT}
+    {
+    }
     ScreenSize screenSize() override { return screen; }
     bool showsDirectColour() override { return true; }
 };

@@ -13,7 +13,7 @@
 #include "driver/content_reload.h"
 #include "driver/warm_up.h"
 #include "music/playback.h"
-#include "program_runner.h"
+#include "platform/floating_point_mode.h"
 #include "show_fixture.h"
 #include "small_content.h"
 
@@ -166,7 +166,7 @@ void writeAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
 
 TEST(ContentWatch, AGoodBlobTakesOverAtTheSameShowTimeAndABrokenOneIsReported)
 {
-    const std::string path = temporaryPath("watched.bin");
+    const std::string path = (std::filesystem::temp_directory_path() / "shadeshow-preview-watched.bin").string();
     writeFile(path, smallContent(100, 4));
     ShowRig rig(100 * 240);
     giveSong(rig, 12);
@@ -200,6 +200,27 @@ TEST(ContentWatch, AGoodBlobTakesOverAtTheSameShowTimeAndABrokenOneIsReported)
     EXPECT_NE(watch.messages[0].find("Wrong Fileversion"), std::string::npos) << watch.messages[0];
     EXPECT_EQ(rig.state.titleNote, "[" + watch.messages[0] + "]");
     EXPECT_EQ(rig.console.titles.back(), "Testfensterchen  " + rig.state.titleNote);
+}
+
+// Start-up loads, synthesises and builds in the mode a program starts in; a
+// reload between passes comes from the show's own mode and must not change
+// a sample or a node.
+TEST(ContentWatch, BuildsAsStartUpDoesWhateverTheModeItIsCalledIn)
+{
+    const std::vector<uint8_t> blob = smallContent(40, 12);
+    Scene started(1, 1), reloaded(1, 1);
+    Song startedSong, reloadedSong;
+    buildContent(blob, started, startedSong);
+    setShowFloatingPointMode();
+    buildContent(blob, reloaded, reloadedSong);
+    setDefaultFloatingPointMode();
+    ASSERT_EQ(reloadedSong.sampleCount, startedSong.sampleCount);
+    EXPECT_TRUE(std::equal(startedSong.pcm, startedSong.pcm + startedSong.sampleCount, reloadedSong.pcm));
+    EXPECT_EQ(reloaded.nodeCount, started.nodeCount);
+    EXPECT_EQ(reloaded.triangleCount, started.triangleCount);
+    delete[] startedSong.pcm;
+    delete[] reloadedSong.pcm;
+    startedSong.pcm = reloadedSong.pcm = nullptr;
 }
 
 }  // namespace
