@@ -12,9 +12,9 @@
 namespace {
 
 // The first passes size the buffers and start the helpers; the estimate is
-// taken from the ones after them.
-constexpr uint32_t UNTIMED_PASSES = 1;
-constexpr uint32_t TIMED_PASSES = 4;
+// taken from the ones after them, once there are a few.
+constexpr uint32_t UNTIMED_PASSES = 2;
+constexpr uint32_t TIMED_PASSES = 8;
 
 using Clock = std::chrono::steady_clock;
 
@@ -81,14 +81,18 @@ WarmUp warmUp(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floa
     beginShow(r.context, state);
     const Clock::time_point start = Clock::now();
     Clock::time_point timedStart = start;
+    // Later passes of a show often cost more than its first: the estimate is
+    // taken afresh after every pass, so that the replay never runs far past
+    // its budget.
     for (uint32_t pass = 0; pass < result.passes; ++pass) {
         if (pass == UNTIMED_PASSES)
             timedStart = Clock::now();
-        if (pass == UNTIMED_PASSES + TIMED_PASSES) {
-            const double perPass = secondsSince(timedStart) / TIMED_PASSES;
-            if (!replayFits(perPass, result.passes, budgetSeconds)) {
+        if (pass >= UNTIMED_PASSES + TIMED_PASSES) {
+            const double perPass = secondsSince(timedStart) / double(pass - UNTIMED_PASSES);
+            const double estimate = secondsSince(start) + perPass * double(result.passes - pass);
+            if (!replayFits(estimate / double(result.passes), result.passes, budgetSeconds)) {
                 result.replayed = false;
-                result.replaySeconds = perPass * double(result.passes);
+                result.replaySeconds = estimate;
                 result.warm = settleAt(r, fromMs);
                 return result;
             }
@@ -109,7 +113,7 @@ std::string warmUpNotice(const WarmUp& warmUp, uint32_t fromMs)
     char text[200];
     std::snprintf(text, sizeof text,
                   "the exposure at %u.%03u s was warmed up there, not replayed from the start (that would take "
-                  "about %.1f s)",
+                  "about %.2f s)",
                   fromMs / 1000, fromMs % 1000, warmUp.replaySeconds);
     return text;
 }

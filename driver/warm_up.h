@@ -22,14 +22,14 @@ struct WarmUp {
     WarmStart warm;
     bool replayed = true;         // false: settled at the start time instead
     uint32_t passes = 0;          // a full replay's passes, 25 a second of show time
-    double replaySeconds = 0.0;   // what the replay took, or would have taken by its first passes
+    double replaySeconds = 0.0;   // what the replay took, or would have taken by the passes it ran
 };
 
 // What the show from fromMs begins with: the state a headless run from the
 // start at 25 frames a second (as --snapshot runs, with the picture asked
-// for) has before its pass at fromMs, when the first passes promise the
-// whole replay within budgetSeconds; otherwise the exposure where it settles
-// on the picture at fromMs. Leaves the scene's lights and render image as the
+// for) has before its pass at fromMs, while the passes replayed so far
+// promise the whole replay within budgetSeconds; once they do not, the
+// exposure where it settles on the picture at fromMs. Leaves the scene's lights and render image as the
 // last pass left them. fromMs lies within the camera's flight.
 WarmUp warmUp(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floatingPointMode,
               const PictureRequest& picture, uint32_t threads, uint32_t fromMs,
