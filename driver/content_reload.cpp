@@ -1,6 +1,8 @@
 // Reloading the content file between passes.
 #include "driver/content_reload.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -22,7 +24,7 @@ std::vector<uint8_t> readBlob(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        throw std::runtime_error("cannot read " + path);
+        throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
     std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(file), {});
     if (bytes.empty())
         throw std::runtime_error(path + " is empty");
@@ -108,7 +110,7 @@ void swapInContent(ShowContext& c, ShowState& s, Scene& scene, Song& song)
     delete[] song.pcm;
     song.pcm = nullptr;
     s.layout = PictureLayout();  // the new scene's render image takes the picture's size
-    animationTime = float(showTime) * 2.25f;
+    animationTime = float(showTime) * TICKS_TO_PATH_UNITS;
     updateLights(c.scene);
     s.camera = computeCamera(c.scene);
 }
@@ -136,6 +138,7 @@ void ContentWatch::betweenPasses(ShowContext& c, ShowState& s)
     c.platform.setShowFloatingPointMode();
     if (!failure.empty()) {
         delete[] song.pcm;
+        song.pcm = nullptr;
         // A file still being written fails too; it is judged once it stands still.
         if (!(readFileStamp(path) == seen))
             return;

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr float TICKS_TO_PATH_UNITS = 2.25f;
 constexpr float EXPOSURE_KEEP = 0.97f;
 constexpr float EXPOSURE_GAIN = 0.029999971f;  // 1 - 0.97 in single precision
 constexpr float EXPOSURE_TARGET = 10.0f;

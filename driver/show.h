@@ -29,6 +29,8 @@ constexpr uint32_t FADE_OUT_STEPS = 200;
 constexpr uint32_t FADE_OUT_STEP_MS = 10;
 constexpr uint32_t TICK_RING_SIZE = 64;
 constexpr uint32_t MAX_SHOW_THREADS = 4;
+// The animation clock runs at 2.25 path time units per millisecond.
+constexpr float TICKS_TO_PATH_UNITS = 2.25f;
 
 // The stretch of the show that plays: from where, and what over and over.
 struct ShowSpan {
