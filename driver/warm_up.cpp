@@ -63,11 +63,6 @@ WarmStart settleAt(Rehearsal& r, uint32_t fromMs)
 
 }  // namespace
 
-bool replayFits(double secondsPerPass, uint32_t passes, double budgetSeconds)
-{
-    return secondsPerPass * double(passes) < budgetSeconds;
-}
-
 WarmUp warmUp(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floatingPointMode,
               const PictureRequest& picture, uint32_t threads, uint32_t fromMs, double budgetSeconds)
 {
@@ -90,7 +85,7 @@ WarmUp warmUp(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floa
         if (pass >= UNTIMED_PASSES + TIMED_PASSES) {
             const double perPass = secondsSince(timedStart) / double(pass - UNTIMED_PASSES);
             const double estimate = secondsSince(start) + perPass * double(result.passes - pass);
-            if (!replayFits(estimate / double(result.passes), result.passes, budgetSeconds)) {
+            if (estimate >= budgetSeconds) {
                 result.replayed = false;
                 result.replaySeconds = estimate;
                 result.warm = settleAt(r, fromMs);
@@ -110,10 +105,8 @@ std::string warmUpNotice(const WarmUp& warmUp, uint32_t fromMs)
 {
     if (warmUp.replayed)
         return {};
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "the exposure at %u.%03u s was warmed up there, not replayed from the start (that would take "
-                  "about %.2f s)",
-                  fromMs / 1000, fromMs % 1000, warmUp.replaySeconds);
-    return text;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", warmUp.replaySeconds);
+    return "the exposure at " + millisecondsLabel(fromMs) +
+           " s was warmed up there, not replayed from the start (that would take about " + seconds + " s)";
 }

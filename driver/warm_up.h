@@ -35,8 +35,5 @@ WarmUp warmUp(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floa
               const PictureRequest& picture, uint32_t threads, uint32_t fromMs,
               double budgetSeconds = WARM_UP_BUDGET_SECONDS);
 
-// Whether `passes` passes of `secondsPerPass` each fit the budget.
-bool replayFits(double secondsPerPass, uint32_t passes, double budgetSeconds);
-
 // The line that tells a user the exposure was not replayed; empty when it was.
 std::string warmUpNotice(const WarmUp& warmUp, uint32_t fromMs);

@@ -123,7 +123,7 @@ TEST(PreviewProgram, AStartTooLateToReplayIsWarmedUpThereAndSaysSo)
     const std::string dir = temporaryPath("late");
     const ProgramRun run = runProgram(withArguments({"--from", "175", "--snapshot", "175", "--out", dir}));
     EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_NE(run.errors.find("shadeshow: the exposure at 175.000 s was warmed up there, not replayed from the start"),
+    EXPECT_NE(run.errors.find("shadeshow: the exposure at 175 s was warmed up there, not replayed from the start"),
               std::string::npos)
         << run.errors;
     EXPECT_TRUE(std::filesystem::exists(dir + "/snapshot-175.png"));

@@ -145,7 +145,7 @@ TEST(WarmUp, SettlesAtTheStartAndSaysSoWhenTheReplayWouldTakeTooLong)
     EXPECT_GT(warmed.warm.brightness, 0.0f);
     EXPECT_EQ(warmed.warm.exposure, settledExposure(warmed.warm.brightness));
     EXPECT_EQ(warmed.warm.nextStepMs, 2000u);
-    EXPECT_NE(warmUpNotice(warmed, 2000).find("at 2.000 s was warmed up there"), std::string::npos);
+    EXPECT_NE(warmUpNotice(warmed, 2000).find("at 2 s was warmed up there"), std::string::npos);
 }
 
 TEST(WarmUp, AShowFromTheStartBeginsAsDesigned)
