@@ -44,6 +44,17 @@ struct Blob {
     uint32_t size() const { return bytes.empty() ? CONTENT_BLOB_SIZE : uint32_t(bytes.size()); }
 };
 
+// endShow releases the song's samples; a start-up refused after the
+// synthesis (a --from outside the show) leaves them to this.
+struct SamplesOwner {
+    Song& song;
+    ~SamplesOwner()
+    {
+        delete[] song.pcm;
+        song.pcm = nullptr;
+    }
+};
+
 Blob readContent(const std::string& path)
 {
     Blob blob;
@@ -93,6 +104,7 @@ int runHeadless(const CommandLine& options, const Blob& blob)
     times.table = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tableStart).count();
     Scene& scene = getScene();
     Song song;
+    const SamplesOwner samples{song};
     prepareContent(blob.data(), blob.size(), scene, song, &times);
     std::fputs("\n", stdout);
     const std::unique_ptr<ShowPlatform> floatingPointMode = openHeadlessPlatform();
@@ -148,6 +160,7 @@ int runTerminalShow(const CommandLine& options, const FileStamp& watched, const 
     TextDisplay& display = textDisplay();
     Scene& scene = getScene();
     Song song;
+    const SamplesOwner samples{song};
     prepareContent(blob.data(), blob.size(), scene, song);
     // The progress dots end their line, so that what the shell shows after
     // the show starts on a line of its own.

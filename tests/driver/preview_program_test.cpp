@@ -149,36 +149,38 @@ double firstFrameRateSeconds(const std::string& output)
 
 TEST(PreviewProgram, FromInATerminalStartsPictureAndMusicThere)
 {
-    const std::vector<uint8_t> blob = smallContent(255, 100);  // 27 s of flight, 25 s of song
+    const std::vector<uint8_t> blob = smallContent(255, 40);  // 27 s of flight, 10 s of song
     const std::string content = temporaryPath("long.bin");
     const std::string played = temporaryPath("played.raw");
     writeFile(content, blob);
-    ProgramOptions options = withArguments({"--content", content, "--from", "10", "--max-fps", "0"});
+    ProgramOptions options = withArguments({"--content", content, "--from", "3", "--max-fps", "0"});
     options.onTerminal = true;
     options.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played, "SDL_DISKAUDIODELAY=1"};
     options.escapeAfterSeconds = 3.0;
     options.timeoutSeconds = 30;
     const ProgramRun run = runProgram(options);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_EQ(run.errors, "");
+    // Only a machine slowed down by sanitizers needs more than a second for
+    // the 75 passes before 3 s, and then it says so.
+    EXPECT_TRUE(run.errors.empty() || run.errors.find("was warmed up there") != std::string::npos) << run.errors;
     EXPECT_NE(run.output.rfind(LEAVE_ALTERNATE_SCREEN), std::string::npos);
-    // The title's seconds are show time: from 10 s on.
+    // The title's seconds are show time: from 3 s on.
     const double seconds = firstFrameRateSeconds(run.output);
-    EXPECT_GE(seconds, 10.0) << "no frame-rate title, or one before --from";
-    EXPECT_LT(seconds, 13.0);
+    EXPECT_GE(seconds, 3.0) << "no frame-rate title, or one before --from";
+    EXPECT_LT(seconds, 7.0);
 
     Scene scene;
     Song song;
     loadContent(blob.data(), uint32_t(blob.size()), scene, song);
     int16_t* pcm = synthesiseSong(song);
-    const auto* from = reinterpret_cast<const uint8_t*>(pcm + sampleAtMilliseconds(10000));
+    const auto* from = reinterpret_cast<const uint8_t*>(pcm + sampleAtMilliseconds(3000));
     const std::vector<uint8_t> expected = withoutLeadingZeros({from, from + 44100 * 4});  // a second
     delete[] pcm;
     const std::vector<uint8_t> heard = withoutLeadingZeros(readFile(played));
     std::remove(content.c_str());
     std::remove(played.c_str());
     ASSERT_GE(heard.size(), expected.size());
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.begin())) << "the music did not start at 10 s";
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.begin())) << "the music did not start at 3 s";
 }
 
 // Titles the terminal was sent, in order.
