@@ -29,6 +29,17 @@ const char* const USAGE_TEXT =
     "                       auto takes vt in Windows Terminal or for a look only vt\n"
     "                       shows, where the console accepts it\n"
     "  --content FILE       show the content blob FILE instead of the built-in one\n"
+    "  --from=S             start the show at S seconds of show time: camera, lights\n"
+    "                       and music from there, the exposure as a run from the\n"
+    "                       start would have it (replayed when that takes under a\n"
+    "                       second, else warmed up at S, and said so); also for\n"
+    "                       --snapshot and --record\n"
+    "  --loop=A,B           play the stretch from A to B seconds over and over,\n"
+    "                       picture and music, to work on one part of the show\n"
+    "  --watch              with --content: load FILE again whenever it changes\n"
+    "                       (compile_show --watch rewrites it) and go on at the same\n"
+    "                       show time; a broken FILE is reported in the title and\n"
+    "                       after the show, and the running show goes on\n"
     "  --threads=N          share each frame among N threads, 1 to 4 (default: one\n"
     "                       per core, at most 4); the pictures are the same\n"
     "  --max-fps=N          draw at most N frames a second in the terminal, 1 to 1000\n"
@@ -48,7 +59,13 @@ const char* const USAGE_TEXT =
     "                       for asciinema play (sizes as for --snapshot)\n"
     "  --wav FILE           write the music as a 16-bit stereo 44.1 kHz WAV file\n"
     "  --help               show this help\n"
-    "  --version            show the version\n";
+    "  --version            show the version\n"
+    "\n"
+    "Authoring in two terminals:\n"
+    "  terminal 1           compile_show --watch scene.txt score.txt out.bin\n"
+    "                       (compiles again on every save)\n"
+    "  terminal 2           shadeshow --content out.bin --watch --from 46\n"
+    "                       or --loop 46,60 (shows each new blob at once)\n";
 
 namespace {
 
@@ -88,6 +105,61 @@ bool optionValue(std::string_view arg, std::string_view name, int& i, int argc, 
     return false;
 }
 
+// One time in seconds, at most 1e6 (11 days): a plain or decimal number.
+bool parseOneTime(const std::string& text, double& seconds)
+{
+    char* end = nullptr;
+    seconds = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && seconds >= 0.0 && seconds <= 1e6;
+}
+
+// --from, --loop and --watch: where the show starts, what it repeats, what it reloads.
+bool parsePreview(const std::string& from, const std::string& loop, CommandLine& result, std::string& error)
+{
+    const bool show = result.mode == RunMode::Show;
+    if (!from.empty()) {
+        if (!show && result.mode != RunMode::Snapshot && result.mode != RunMode::Record) {
+            error = "--from is used with the show in a terminal, --snapshot or --record";
+            return false;
+        }
+        if (!parseOneTime(from, result.fromSeconds)) {
+            error = "--from needs a show time in seconds, e.g. 46 or 46.5, not '" + from + "'";
+            return false;
+        }
+        if (!result.snapshotSeconds.empty() && result.snapshotSeconds.front() < result.fromSeconds) {
+            error = "--snapshot times cannot come before --from " + from;
+            return false;
+        }
+    }
+    if (!loop.empty()) {
+        if (!show) {
+            error = "--loop is only used with the show in a terminal";
+            return false;
+        }
+        const size_t comma = loop.find(',');
+        if (comma == std::string::npos || !parseOneTime(loop.substr(0, comma), result.loopStartSeconds) ||
+            !parseOneTime(loop.substr(comma + 1), result.loopEndSeconds)) {
+            error = "--loop needs two show times in seconds, A,B, e.g. 46,60, not '" + loop + "'";
+            return false;
+        }
+        if (!(result.loopStartSeconds < result.loopEndSeconds)) {
+            error = "--loop " + loop + ": the stretch must end after it starts";
+            return false;
+        }
+        if (result.fromSeconds >= 0.0 &&
+            (result.fromSeconds < result.loopStartSeconds || result.fromSeconds >= result.loopEndSeconds)) {
+            error = "--from " + from + " lies outside --loop " + loop;
+            return false;
+        }
+    }
+    if (result.watch && (!show || result.contentFile.empty())) {
+        error = result.contentFile.empty() ? "--watch needs --content FILE, the file to watch"
+                                           : "--watch is only used with the show in a terminal";
+        return false;
+    }
+    return true;
+}
+
 // --max-fps: the show in a terminal alone has frames to pace.
 bool parseFrameCap(const std::string& value, CommandLine& result, std::string& error)
 {
@@ -116,6 +188,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
     std::string framesPerSecond;
     std::string threads;
     std::string frameCap;
+    std::string from;
+    std::string loop;
     bool modeSet = false;
     auto setMode = [&](RunMode mode) {
         if (modeSet && result.mode != mode) {
@@ -137,6 +211,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
         if (arg == "--version") {
             result.mode = RunMode::Version;
             return true;
+        }
+        if (arg == "--watch") {
+            result.watch = true;
+            continue;
         }
         if (arg == "--bench") {
             if (!setMode(RunMode::Bench))
@@ -162,6 +240,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
             {"--fps", &framesPerSecond, RunMode::Show, false},
             {"--threads", &threads, RunMode::Show, false},
             {"--max-fps", &frameCap, RunMode::Show, false},
+            {"--from", &from, RunMode::Show, false},
+            {"--loop", &loop, RunMode::Show, false},
         };
         bool handled = false;
         for (const Valued& option : valued) {
@@ -238,5 +318,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
         }
         result.threads = uint32_t(threads[0] - '0');
     }
+    if (!parsePreview(from, loop, result, error))
+        return false;
     return !frameCap.empty() ? parseFrameCap(frameCap, result, error) : true;
 }

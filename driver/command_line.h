@@ -28,6 +28,13 @@ struct CommandLine {
     // The picture: auto size and shade cells unless asked; headless runs
     // (--snapshot, --bench, --record) take a fixed size, 80 x 50 unless asked.
     PictureRequest picture;
+    // --from: show time of the first picture, seconds; negative: the start.
+    double fromSeconds = -1.0;
+    // --loop A,B: the stretch the show plays over and over, seconds; both
+    // negative without it.
+    double loopStartSeconds = -1.0;
+    double loopEndSeconds = -1.0;
+    bool watch = false;  // --watch: reload contentFile whenever it changes
 };
 
 // False with a one-line reason in error when the arguments make no sense.

@@ -180,6 +180,8 @@ std::vector<std::string> runSnapshots(Scene& scene, Song& song, TextDisplay& dis
     SimulatedShow show;
     show.picture = request.picture;
     show.threads = request.threads;
+    show.span = request.span;
+    show.warm = request.warm;
     FadeWatchingConsole console(request.picture, request.mode);
     SnapshotObserver observer(show, console, scene, request);
     console.observer = &observer;

@@ -7,6 +7,7 @@
 
 #include "colour/colour_mode.h"
 #include "driver/picture_layout.h"
+#include "driver/show.h"
 
 struct Scene;
 struct Song;
@@ -19,6 +20,8 @@ struct SnapshotRequest {
     ColourMode mode = ColourMode::TrueColour;
     PictureRequest picture = {SizeMode::Fixed, 80, 50, CellMode::Shade};
     uint32_t threads = 0;  // sharing each frame; 0: one per core
+    ShowSpan span;         // --from: where the run starts
+    WarmStart warm;        // and the exposure it starts with
 };
 
 // Writes snapshot-<seconds>.png (the cells as a terminal of the picture's

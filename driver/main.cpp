@@ -19,13 +19,16 @@
 #include "content/scene_loader.h"
 #include "display/text_display_instance.h"
 #include "driver/command_line.h"
+#include "driver/content_reload.h"
 #include "driver/headless.h"
+#include "driver/preview.h"
 #include "driver/recording.h"
 #include "driver/show.h"
 #include "driver/startup.h"
 #include "music/song.h"
 #include "music/synthesiser.h"
 #include "music/wav_writer.h"
+#include "platform/file_watch.h"
 #include "platform/native_show.h"
 #include "platform/terminal_capture.h"
 #include "platform/terminal_colours.h"
@@ -39,6 +42,17 @@ struct Blob {
     std::vector<uint8_t> bytes;  // empty: the embedded content
     const uint8_t* data() const { return bytes.empty() ? CONTENT_BLOB : bytes.data(); }
     uint32_t size() const { return bytes.empty() ? CONTENT_BLOB_SIZE : uint32_t(bytes.size()); }
+};
+
+// endShow releases the song's samples; a start-up refused after the
+// synthesis (a --from outside the show) leaves them to this.
+struct SamplesOwner {
+    Song& song;
+    ~SamplesOwner()
+    {
+        delete[] song.pcm;
+        song.pcm = nullptr;
+    }
 };
 
 Blob readContent(const std::string& path)
@@ -90,6 +104,7 @@ int runHeadless(const CommandLine& options, const Blob& blob)
     times.table = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tableStart).count();
     Scene& scene = getScene();
     Song song;
+    const SamplesOwner samples{song};
     prepareContent(blob.data(), blob.size(), scene, song, &times);
     std::fputs("\n", stdout);
     const std::unique_ptr<ShowPlatform> floatingPointMode = openHeadlessPlatform();
@@ -99,8 +114,15 @@ int runHeadless(const CommandLine& options, const Blob& blob)
         return 0;
     }
     const ColourMode colourMode = *chooseColourMode(options.colours, std::getenv("COLORTERM"));
+    ShowSpan span = showSpan(options, scene);
+    alignToFrames(span);
+    const WarmUp warm = warmUpFor(options, span, scene, song, display, *floatingPointMode);
+    if (!warm.replayed)
+        std::fprintf(stderr, "shadeshow: %s\n", warmUpNotice(warm, span.fromMs).c_str());
     if (options.mode == RunMode::Record) {
         RecordingRequest request;
+        request.span = span;
+        request.warm = warm.warm;
         request.path = options.recordFile;
         request.framesPerSecond = options.framesPerSecond;
         request.picture = options.picture;
@@ -119,12 +141,16 @@ int runHeadless(const CommandLine& options, const Blob& blob)
     request.mode = colourMode;
     request.picture = options.picture;
     request.threads = options.threads;
+    request.span = span;
+    request.warm = warm.warm;
     for (const std::string& file : runSnapshots(scene, song, display, *floatingPointMode, request))
         std::printf("%s\n", file.c_str());
     return 0;
 }
 
-int runTerminalShow(const CommandLine& options, const Blob& blob)
+// `watched`: the content file's stamp before it was read, so that --watch
+// also sees a write during the start-up.
+int runTerminalShow(const CommandLine& options, const FileStamp& watched, const Blob& blob)
 {
     if (!standardOutputIsConsole()) {
         std::fprintf(stderr, "shadeshow: standard output is not a %s; run the show in a %s "
@@ -134,11 +160,15 @@ int runTerminalShow(const CommandLine& options, const Blob& blob)
     TextDisplay& display = textDisplay();
     Scene& scene = getScene();
     Song song;
+    const SamplesOwner samples{song};
     prepareContent(blob.data(), blob.size(), scene, song);
     // The progress dots end their line, so that what the shell shows after
     // the show starts on a line of its own.
     std::fputs("\n", stdout);
     std::fflush(stdout);
+    const ShowSpan span = showSpan(options, scene);
+    const WarmUp warm = warmUpFor(options, span, scene, song, display, *openHeadlessPlatform());
+    ContentWatch watch(options.contentFile, watched);
 
     NativeShowRequest request;
     request.colours = options.colours;
@@ -151,6 +181,9 @@ int runTerminalShow(const CommandLine& options, const Blob& blob)
         ShowContext context{scene, song, display, *native.console, *native.platform, *native.audio, options.picture};
         context.threads = options.threads;
         context.maxFramesPerSecond = options.maxFramesPerSecond;
+        context.span = span;
+        context.warm = warm.warm;
+        context.passBreak = options.watch ? &watch : nullptr;
         runShow(context, state);
         native.close();
         cropped = state.cropped;
@@ -159,6 +192,10 @@ int runTerminalShow(const CommandLine& options, const Blob& blob)
         std::fprintf(stderr, "shadeshow: the terminal was smaller than the %u x %u cells of the picture, so only "
                      "part of it was shown; enlarge it or use --size fit\n", options.picture.columns,
                      options.picture.rows);
+    if (!warm.replayed)
+        std::fprintf(stderr, "shadeshow: %s\n", warmUpNotice(warm, span.fromMs).c_str());
+    for (const std::string& message : watch.messages)
+        std::fprintf(stderr, "shadeshow: --watch kept the running show: %s\n", message.c_str());
     return 0;
 }
 
@@ -186,8 +223,10 @@ int main(int argc, char** argv)
         case RunMode::Bench:
         case RunMode::Record:
             return runHeadless(options, readContent(options.contentFile));
-        case RunMode::Show:
-            return runTerminalShow(options, readContent(options.contentFile));
+        case RunMode::Show: {
+            const FileStamp watched = readFileStamp(options.contentFile);
+            return runTerminalShow(options, watched, readContent(options.contentFile));
+        }
         }
     } catch (const std::exception& e) {
         // Malformed content ("Wrong Fileversion" among it), an unreadable or

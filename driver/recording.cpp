@@ -146,7 +146,7 @@ public:
     void stamp()
     {
         capture_.takeBytes(bytes_);
-        cast_.output(show_.clock.now, bytes_);
+        cast_.output(show_.clock.now - show_.span.fromMs, bytes_);
         bytes_.clear();
         // Ctrl-C ends the recording as Escape ends the show: with the fade-out.
         if (capture_.interrupted())
@@ -179,6 +179,8 @@ RecordingSummary runRecording(Scene& scene, Song& song, TextDisplay& display, Te
     show.picture = request.picture;
     show.threads = request.threads;
     show.framesPerSecond = request.framesPerSecond;
+    show.span = request.span;
+    show.warm = request.warm;
     StampingConsole console(capture, show, cast);
     show.run(scene, song, display, console, floatingPointMode);
     capture.close();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/picture_layout.h"
+#include "driver/show.h"
 
 struct Scene;
 struct Song;
@@ -19,6 +20,8 @@ struct RecordingRequest {
     uint32_t framesPerSecond = 25;  // of show time, 1 to 100
     PictureRequest picture = {SizeMode::Fixed, 80, 50, CellMode::Shade};
     uint32_t threads = 0;  // sharing each frame; 0: one per core
+    ShowSpan span;         // --from: where the recording starts
+    WarmStart warm;        // and the exposure it starts with
 };
 
 struct RecordingSummary {

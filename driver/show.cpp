@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr float TICKS_TO_PATH_UNITS = 2.25f;
 constexpr float EXPOSURE_KEEP = 0.97f;
 constexpr float EXPOSURE_GAIN = 0.029999971f;  // 1 - 0.97 in single precision
 constexpr float EXPOSURE_TARGET = 10.0f;
@@ -201,16 +200,47 @@ void showFrameRateTitle(ShowContext& c, ShowState& s)
     const uint32_t span = s.stamp - s.tickRing[(s.frameCounter + 1) % TICK_RING_SIZE];
     const float rate = 64000.0f / float(span);
     std::snprintf(s.title, sizeof s.title, "Framerate:%f %7.2fs", double(rate), double(seconds));
-    c.console.setTitle(s.title);
+    if (s.titleNote.empty())
+        c.console.setTitle(s.title);
+    else
+        showTitle(c, s);
+}
+
+// --loop: once the clock reaches the stretch's end it goes back by whole
+// stretches; the camera follows at once rather than at the next fixed step,
+// and the music starts again where the clock now stands.
+void wrapLoop(ShowContext& c, ShowState& s)
+{
+    const ShowSpan& span = c.span;
+    if (span.loopEndMs == 0)
+        return;
+    const uint32_t elapsed = c.platform.tickCount() - s.startTick;
+    if (elapsed < span.loopEndMs)
+        return;
+    const uint32_t length = span.loopEndMs - span.loopStartMs;
+    const uint32_t back = (elapsed - span.loopStartMs) / length * length;
+    s.startTick += back;
+    animationTime = float(elapsed - back) * TICKS_TO_PATH_UNITS;
+    s.camera = computeCamera(c.scene);
+    startPlaybackAt(c.song, c.audio, elapsed - back, span.loopEndMs);
 }
 
 }  // namespace
+
+void showTitle(ShowContext& c, ShowState& s)
+{
+    std::string title = s.title[0] != '\0' ? s.title : "Testfensterchen";
+    if (!s.titleNote.empty())
+        title += "  " + s.titleNote;
+    c.console.setTitle(title.c_str());
+}
 
 bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
 {
     const Path& eyePath = c.scene.paths[0];
     if (!(float(eyePath.keyTimes[eyePath.keyCount - 1]) > animationTime))
         return false;
+    wrapLoop(c, s);
     animationTime = float(c.platform.tickCount() - s.startTick) * TICKS_TO_PATH_UNITS;
     updateLights(c.scene);
     s.stamp = c.platform.tickCount();
@@ -274,6 +304,25 @@ ScreenSize requestedScreen(ShowContext& c)
 
 }  // namespace
 
+float settledExposure(float brightness)
+{
+    return brightness > 0.0f ? EXPOSURE_TARGET / brightness : 1.0f;
+}
+
+std::string millisecondsLabel(uint32_t milliseconds)
+{
+    std::string fraction = std::to_string(1000 + milliseconds % 1000).substr(1);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    return std::to_string(milliseconds / 1000) + (fraction.empty() ? "" : "." + fraction);
+}
+
+uint32_t flightMilliseconds(const Scene& scene)
+{
+    const Path& eyePath = scene.paths[0];
+    return uint32_t(double(eyePath.keyTimes[eyePath.keyCount - 1]) / double(TICKS_TO_PATH_UNITS));
+}
+
 float exposureIncrement(float brightness, float exposure)
 {
     if (!(brightness > 0.0f))
@@ -289,15 +338,20 @@ void beginShow(ShowContext& c, ShowState& s)
     c.platform.setShowFloatingPointMode();
     if (!s.crew)
         s.crew = openCrew(c.platform, c.threads);
-    animationTime = 0.0f;
+    // A show from the start runs exactly as designed: every offset below is 0.
+    const ShowSpan& span = c.span;
+    animationTime = float(span.fromMs) * TICKS_TO_PATH_UNITS;
     s.camera = computeCamera(c.scene);
-    s.startTick = c.platform.tickCount();
+    s.startTick = c.platform.tickCount() - span.fromMs;
     s.frameCounter = 0;
-    s.nextStepTick = c.platform.tickCount();
-    s.exposure = 1.0f;
-    s.brightness = 1.0f;
-    startFrameCap(s.frameCap, c.maxFramesPerSecond, s.startTick);
-    startPlayback(c.song, c.audio);
+    s.nextStepTick = c.platform.tickCount() - span.fromMs + c.warm.nextStepMs;
+    s.exposure = c.warm.exposure;
+    s.brightness = c.warm.brightness;
+    startFrameCap(s.frameCap, c.maxFramesPerSecond, s.startTick + span.fromMs);
+    if (span.fromMs == 0 && span.loopEndMs == 0)
+        startPlayback(c.song, c.audio);
+    else
+        startPlaybackAt(c.song, c.audio, span.fromMs, span.loopEndMs);
 }
 
 void endShow(ShowContext& c)
@@ -312,8 +366,11 @@ void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
 {
     beginShow(c, s);
     if (!c.platform.escapePressed()) {
-        while (runPass(c, s, observer))
+        while (runPass(c, s, observer)) {
             sleepOutInterval(c, s);
+            if (c.passBreak)
+                c.passBreak->betweenPasses(c, s);
+        }
     }
     // Before the first pass the output image holds no picture: nothing to fade.
     if (s.frameCounter > 0 && !c.platform.escapePressed())

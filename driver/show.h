@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "display/cell_frame.h"
@@ -28,6 +29,36 @@ constexpr uint32_t FADE_OUT_STEPS = 200;
 constexpr uint32_t FADE_OUT_STEP_MS = 10;
 constexpr uint32_t TICK_RING_SIZE = 64;
 constexpr uint32_t MAX_SHOW_THREADS = 4;
+// The animation clock runs at 2.25 path time units per millisecond.
+constexpr float TICKS_TO_PATH_UNITS = 2.25f;
+
+// The stretch of the show that plays: from where, and what over and over.
+struct ShowSpan {
+    uint32_t fromMs = 0;  // show time of the first pass, milliseconds
+    // With loopEndMs above 0, the clock goes back to loopStartMs whenever it
+    // reaches loopEndMs, and the music with it; loopEndMs lies within the
+    // camera's flight.
+    uint32_t loopStartMs = 0;
+    uint32_t loopEndMs = 0;
+};
+
+// The exposure a show begins with. A show from the start begins with these
+// values; one started later begins where a run from the start would stand
+// (see driver/warm_up.h).
+struct WarmStart {
+    float exposure = 1.0f;
+    float brightness = 1.0f;  // of the picture before the first pass
+    uint32_t nextStepMs = 0;  // show time the next fixed step is due, at most fromMs
+};
+
+struct ShowState;
+struct ShowContext;
+
+// Called by runShow between passes: the place to swap in new content.
+struct PassBreak {
+    virtual ~PassBreak() = default;
+    virtual void betweenPasses(ShowContext& context, ShowState& state) = 0;
+};
 
 // What the show runs on: the operating system and the loaded content.
 struct ShowContext {
@@ -42,6 +73,9 @@ struct ShowContext {
     // Passes a second runShow draws at most, 1 to MAX_FRAME_CAP; 0: as many
     // as the machine can, as designed.
     uint32_t maxFramesPerSecond = 0;
+    ShowSpan span = {};
+    WarmStart warm = {};
+    PassBreak* passBreak = nullptr;  // none: the content stays as it is
 };
 
 // The phases of one pass, for whoever measures them.
@@ -75,6 +109,7 @@ struct ShowState {
     bool cropped = false;    // some frame showed only part of a fixed-size picture
     std::shared_ptr<ThreadCrew> crew;  // the helper threads that share the frames' work
     FrameCap frameCap;                 // runShow's pacing of the passes
+    std::string titleNote;             // shown after the frame rate in the title when not empty
 };
 
 // Everything after the geometry is prepared: console set-up, the show loop,
@@ -101,3 +136,13 @@ void endShow(ShowContext& context);
 // (all black, or negative colours) says nothing about the exposure it needs
 // and would make the target infinite: the exposure then holds where it is.
 float exposureIncrement(float brightness, float exposure);
+// Where the exposure settles for a picture that keeps measuring `brightness`
+// (the same rule's fixed point); 1 for a black one.
+float settledExposure(float brightness);
+// The path's time of the camera's last key, in whole milliseconds of show time.
+uint32_t flightMilliseconds(const Scene& scene);
+// Milliseconds as seconds for messages: "182.4", "46", "0.04".
+std::string millisecondsLabel(uint32_t milliseconds);
+// Sets the title: the frame-rate text last shown (or the designed title
+// before it), then the note when there is one.
+void showTitle(ShowContext& context, ShowState& state);

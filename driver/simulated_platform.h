@@ -40,13 +40,20 @@ struct SimulatedShow : PassObserver {
     PassObserver* observer = nullptr;
     uint32_t framesPerSecond = 1000 / FIXED_STEP_MS;  // 1 to 1000
     uint32_t framesPresented = 0;
+    ShowSpan span;   // the whole show unless asked otherwise
+    WarmStart warm;  // as a show from the start begins unless asked otherwise
 
     void run(Scene& scene, Song& song, TextDisplay& display, Console& console, ShowPlatform& floatingPointMode,
              PassObserver* phaseObserver = nullptr)
     {
         clock.floatingPointModeSource = &floatingPointMode;
+        // The clock reads show time, so that the fixed steps' due times, taken
+        // over from a replay of the passes before, compare as they did there.
+        clock.now = span.fromMs;
         observer = phaseObserver;
         ShowContext context{scene, song, display, console, clock, audio, picture, threads};
+        context.span = span;
+        context.warm = warm;
         runShow(context, state, this);
     }
 

@@ -48,6 +48,19 @@ void setShowFloatingPointMode()
 #endif
 }
 
+void setDefaultFloatingPointMode()
+{
+    std::fesetround(FE_TONEAREST);
+#if defined(__x86_64__)
+    _MM_SET_ROUNDING_MODE(_MM_ROUND_NEAREST);
+    _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_OFF);
+    _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_OFF);
+    _MM_SET_EXCEPTION_MASK(_MM_MASK_MASK);
+#elif defined(__aarch64__)
+    writeFpcr(readFpcr() & ~(FPCR_RMODE_MASK | FPCR_TRAP_ENABLES | FPCR_FZ));
+#endif
+}
+
 FloatingPointMode currentFloatingPointMode()
 {
 #if defined(__x86_64__)

@@ -10,4 +10,7 @@ struct FloatingPointMode {
 };
 
 void setShowFloatingPointMode();
+// Back to the mode a program starts in (round to nearest, denormals kept,
+// exceptions masked), in which content is loaded, synthesised and built.
+void setDefaultFloatingPointMode();
 FloatingPointMode currentFloatingPointMode();

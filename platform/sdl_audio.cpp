@@ -68,6 +68,18 @@ bool SdlAudioOutput::play(const int16_t* samples, uint32_t sampleCount)
     return true;
 }
 
+bool SdlAudioOutput::playStretch(const int16_t* samples, uint32_t first, uint32_t end)
+{
+    if (device == 0)
+        return play(samples + first, end - first);
+    SDL_ClearQueuedAudio(device);
+    if (SDL_QueueAudio(device, samples + first, (end - first) * uint32_t(sizeof(int16_t))) != 0) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
 void SdlAudioOutput::stop()
 {
     if (device != 0) {

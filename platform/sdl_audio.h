@@ -19,6 +19,9 @@ struct SdlAudioOutput : AudioOutput {
     // stereo), queues the buffer (SDL copies it) and unpauses. False, with
     // nothing printed, when SDL's audio or the device cannot be had.
     bool play(const int16_t* samples, uint32_t sampleCount) override;
+    // On an open device the queue is emptied and filled anew, without the
+    // pause of opening the device again.
+    bool playStretch(const int16_t* samples, uint32_t first, uint32_t end) override;
     // Closes the device and releases SDL's audio subsystem; idempotent.
     void stop() override;
     // The queue keeps its place while the device is paused.

@@ -23,6 +23,14 @@ struct ShowPlatform {
 struct AudioOutput {
     virtual ~AudioOutput() = default;
     virtual bool play(const int16_t* samples, uint32_t sampleCount) = 0;
+    // Plays values first to end (exclusive) of the buffer, 16-bit values
+    // counted two to a frame (both even), then falls silent: a show started
+    // later than its beginning, or one stretch of it over and over. A call
+    // while something plays replaces it. The buffer is held as by play().
+    virtual bool playStretch(const int16_t* samples, uint32_t first, uint32_t end)
+    {
+        return play(samples + first, end - first);
+    }
     virtual void stop() = 0;
     // Holds playback where it is (true) or goes on from there (false), for
     // a show that is suspended; nothing happens when nothing plays.

@@ -5,6 +5,8 @@
 
 EM_JS(void, setPageTitle, (const char* title), { document.title = UTF8ToString(title); });
 EM_JS(int, startPageSong, (uint32_t sampleCount), { return Module.startSong(sampleCount) ? 1 : 0; });
+EM_JS(int, startPageSongStretch, (uint32_t firstFrame, uint32_t endFrame),
+      { return Module.startSong(endFrame - firstFrame, firstFrame) ? 1 : 0; });
 EM_JS(void, stopPageSong, (), { Module.stopSong(); });
 
 void WebConsole::setTitle(const char* title)
@@ -51,6 +53,11 @@ bool WebShowPlatform::escapePressed()
 bool WebAudioOutput::play(const int16_t*, uint32_t sampleCount)
 {
     return startPageSong(sampleCount) != 0;
+}
+
+bool WebAudioOutput::playStretch(const int16_t*, uint32_t first, uint32_t end)
+{
+    return startPageSongStretch(first / 2, end / 2) != 0;
 }
 
 void WebAudioOutput::stop()

@@ -55,5 +55,7 @@ struct WebShowPlatform : ShowPlatform {
 // together with the picture's fade-out.
 struct WebAudioOutput : AudioOutput {
     bool play(const int16_t* samples, uint32_t sampleCount) override;
+    // The page's buffer from the frame of `first` to that of `end`.
+    bool playStretch(const int16_t* samples, uint32_t first, uint32_t end) override;
     void stop() override;
 };

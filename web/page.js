@@ -109,11 +109,16 @@ function songBuffer(sampleCount)
     return buffer;
 }
 
-function startSong()
+// From the start, or `frames` frames from frame `first` on.
+function startSong(frames, first)
 {
+    stopSong();
     source = new AudioBufferSourceNode(audio, {buffer: shadeshow.song});
     source.connect(gain);
-    source.start();
+    if (first === undefined)
+        source.start();
+    else
+        source.start(0, first / 44100, frames / 44100);
     return true;
 }
 

@@ -40,7 +40,13 @@ struct ScriptedPlatform : ShowPlatform {
 struct CountingAudio : AudioOutput {
     int plays = 0;
     int stops = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> stretches;  // (first, end) of each playStretch
     bool play(const int16_t*, uint32_t) override { return ++plays, true; }
+    bool playStretch(const int16_t*, uint32_t first, uint32_t end) override
+    {
+        stretches.emplace_back(first, end);
+        return ++plays, true;
+    }
     void stop() override { ++stops; }
 };
 

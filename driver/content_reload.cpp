@@ -1,0 +1,156 @@
+// Reloading the content file between passes.
+#include "driver/content_reload.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "bsp/prepare_geometry.h"
+#include "content/scene.h"
+#include "driver/animation.h"
+#include "driver/startup.h"
+#include "music/playback.h"
+#include "music/song.h"
+#include "music/synthesiser.h"
+#include "platform/floating_point_mode.h"
+
+namespace {
+
+std::vector<uint8_t> readBlob(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+    std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(file), {});
+    if (bytes.empty())
+        throw std::runtime_error(path + " is empty");
+    return bytes;
+}
+
+// Scene has no move: its records own their arrays, and the show holds it by
+// reference. Every field changes hands.
+void swapScenes(Scene& a, Scene& b)
+{
+    std::swap(a.nodes, b.nodes);
+    std::swap(a.renderWidth, b.renderWidth);
+    std::swap(a.renderHeight, b.renderHeight);
+    std::swap(a.viewAspect, b.viewAspect);
+    std::swap(a.triangles, b.triangles);
+    std::swap(a.materials, b.materials);
+    std::swap(a.textures, b.textures);
+    std::swap(a.lights, b.lights);
+    std::swap(a.paths, b.paths);
+    std::swap(a.meshes, b.meshes);
+    std::swap(a.triangleCount, b.triangleCount);
+    std::swap(a.materialCount, b.materialCount);
+    std::swap(a.textureCount, b.textureCount);
+    std::swap(a.lightCount, b.lightCount);
+    std::swap(a.pathCount, b.pathCount);
+    std::swap(a.meshCount, b.meshCount);
+    std::swap(a.renderImage, b.renderImage);
+    std::swap(a.nodeCount, b.nodeCount);
+}
+
+void swapSongs(Song& a, Song& b)
+{
+    std::swap(a.wholeNote, b.wholeNote);
+    std::swap(a.sampleCount, b.sampleCount);
+    std::swap(a.lengthMs, b.lengthMs);
+    std::swap(a.trackCount, b.trackCount);
+    std::swap(a.tracks, b.tracks);
+    std::swap(a.notes, b.notes);
+    std::swap(a.instruments, b.instruments);
+    std::swap(a.pcm, b.pcm);
+}
+
+struct StreamCloser {
+    void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+
+// Why a blob that loaded cannot take the running one's place: the show
+// would end under the user's eyes.
+std::string unfitReason(const ShowContext& c, const ShowState& s, const Scene& scene, const std::string& path)
+{
+    const uint32_t flight = flightMilliseconds(scene);
+    const uint32_t needed = c.span.loopEndMs > 0 ? c.span.loopEndMs : c.platform.tickCount() - s.startTick;
+    if (needed <= flight)
+        return {};
+    return path + ": its flight ends at " + millisecondsLabel(flight) + " s, before " + millisecondsLabel(needed) +
+           (c.span.loopEndMs > 0 ? " s, the end of --loop" : " s, the show time now");
+}
+
+}  // namespace
+
+ContentWatch::ContentWatch(std::string file, const FileStamp& shown) : path(std::move(file)), stamp(shown) {}
+
+void buildContent(const std::vector<uint8_t>& blob, Scene& scene, Song& song)
+{
+    setDefaultFloatingPointMode();
+    loadContent(blob.data(), uint32_t(blob.size()), scene, song);
+    song.pcm = synthesiseSong(song);
+    const std::unique_ptr<std::FILE, StreamCloser> quiet(openDiscardingStream());
+    BuildOptions options;
+    options.progress = quiet.get();
+    if (options.progress == nullptr)
+        throw std::runtime_error("cannot open the null device for the tree's progress");
+    prepareGeometry(scene, options);
+}
+
+void swapInContent(ShowContext& c, ShowState& s, Scene& scene, Song& song)
+{
+    const uint32_t showTime = c.platform.tickCount() - s.startTick;
+    // The device lets go of the old samples when it takes the new ones.
+    startPlaybackAt(song, c.audio, showTime, c.span.loopEndMs);
+    swapScenes(c.scene, scene);
+    swapSongs(c.song, song);
+    delete[] song.pcm;
+    song.pcm = nullptr;
+    s.layout = PictureLayout();  // the new scene's render image takes the picture's size
+    animationTime = float(showTime) * TICKS_TO_PATH_UNITS;
+    updateLights(c.scene);
+    s.camera = computeCamera(c.scene);
+}
+
+void ContentWatch::betweenPasses(ShowContext& c, ShowState& s)
+{
+    const uint32_t now = c.platform.tickCount();
+    if (looked && int32_t(now - nextLookTick) < 0)
+        return;
+    looked = true;
+    nextLookTick = now + WATCH_INTERVAL_MS;
+    const FileStamp seen = readFileStamp(path);
+    if (seen == stamp || !seen.exists)
+        return;
+    stamp = seen;
+    Scene scene(1, 1);
+    Song song;
+    std::string failure;
+    try {
+        buildContent(readBlob(path), scene, song);
+        failure = unfitReason(c, s, scene, path);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    c.platform.setShowFloatingPointMode();
+    if (!failure.empty()) {
+        delete[] song.pcm;
+        song.pcm = nullptr;
+        // A file still being written fails too; it is judged once it stands still.
+        if (!(readFileStamp(path) == seen))
+            return;
+        s.titleNote = "[" + failure + "]";
+        messages.push_back(failure);
+        showTitle(c, s);
+        return;
+    }
+    swapInContent(c, s, scene, song);
+    reloads += 1;
+    if (!s.titleNote.empty()) {
+        s.titleNote.clear();
+        showTitle(c, s);
+    }
+}

@@ -1,0 +1,50 @@
+// Turning --from and --loop into a show span and its warm start.
+#include "driver/preview.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+uint32_t milliseconds(double seconds)
+{
+    return uint32_t(std::llround(seconds * 1000.0));
+}
+
+}  // namespace
+
+ShowSpan showSpan(const CommandLine& options, const Scene& scene)
+{
+    ShowSpan span;
+    const uint32_t flight = flightMilliseconds(scene);
+    const std::string flightEnd = "the camera's flight ends at " + millisecondsLabel(flight) + " s";
+    if (options.loopEndSeconds > 0.0) {
+        span.loopStartMs = milliseconds(options.loopStartSeconds);
+        span.loopEndMs = milliseconds(options.loopEndSeconds);
+        if (span.loopEndMs > flight)
+            throw std::runtime_error("--loop: " + flightEnd + ", before " + millisecondsLabel(span.loopEndMs) + " s");
+        if (span.loopStartMs >= span.loopEndMs)
+            throw std::runtime_error("--loop: the stretch is shorter than a millisecond");
+        span.fromMs = span.loopStartMs;
+    }
+    if (options.fromSeconds >= 0.0) {
+        span.fromMs = milliseconds(options.fromSeconds);
+        if (span.fromMs >= flight)
+            throw std::runtime_error("--from: " + flightEnd + ", before " + millisecondsLabel(span.fromMs) + " s");
+    }
+    return span;
+}
+
+void alignToFrames(ShowSpan& span)
+{
+    span.fromMs = (span.fromMs + FIXED_STEP_MS - 1) / FIXED_STEP_MS * FIXED_STEP_MS;
+}
+
+WarmUp warmUpFor(const CommandLine& options, const ShowSpan& span, Scene& scene, Song& song, TextDisplay& display,
+                 ShowPlatform& floatingPointMode)
+{
+    PictureRequest picture = options.picture;
+    if (picture.size != SizeMode::Fixed)
+        picture = PictureRequest{SizeMode::Fixed, 80, 50, CellMode::Shade};
+    return warmUp(scene, song, display, floatingPointMode, picture, options.threads, span.fromMs);
+}

@@ -1,0 +1,233 @@
+// The authors' preview as users meet it: --from, --loop and --watch on the
+// command line, in a pseudo-terminal and headless.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "content/scene.h"
+#include "driver/startup.h"
+#include "music/playback.h"
+#include "music/song.h"
+#include "music/synthesiser.h"
+#include "program_runner.h"
+#include "small_content.h"
+
+namespace {
+
+const std::string LEAVE_ALTERNATE_SCREEN = "\x1b[?1049l";
+
+struct RefusalCase {
+    std::vector<std::string> arguments;
+    bool onTerminal;
+    int exitCode;
+    const char* message;
+};
+
+TEST(PreviewProgram, TimesAndOptionsThatMakeNoSenseAreRefusedInOneLine)
+{
+    const std::string content = temporaryPath("short.bin");
+    writeFile(content, smallContent(40, 4));  // a flight of 4.267 s
+    const std::string dir = temporaryPath("shots");
+    const RefusalCase cases[] = {
+        {{"--from", "soon"}, false, 2, "--from needs a show time in seconds, e.g. 46 or 46.5, not 'soon'"},
+        {{"--from=-1"}, false, 2, "not '-1'"},
+        {{"--from", "1", "--wav", "a.wav"}, false, 2, "--from is used with the show in a terminal, --snapshot or"},
+        {{"--from", "2", "--snapshot", "1,3", "--out", dir}, false, 2, "--snapshot times cannot come before --from 2"},
+        {{"--loop", "5"}, false, 2, "--loop needs two show times in seconds, A,B, e.g. 46,60, not '5'"},
+        {{"--loop", "4,x"}, false, 2, "not '4,x'"},
+        {{"--loop", "9,3"}, false, 2, "--loop 9,3: the stretch must end after it starts"},
+        {{"--loop", "3,3"}, false, 2, "the stretch must end after it starts"},
+        {{"--loop", "2,3", "--from", "1"}, false, 2, "--from 1 lies outside --loop 2,3"},
+        {{"--loop", "1,2", "--bench"}, false, 2, "--loop is only used with the show in a terminal"},
+        {{"--watch"}, false, 2, "--watch needs --content FILE, the file to watch"},
+        {{"--watch", "--content", content, "--snapshot", "1", "--out", dir}, false, 2,
+         "--watch is only used with the show in a terminal"},
+        {{"--content", content, "--from", "30", "--snapshot", "30", "--out", dir}, false, 1,
+         "--from: the camera's flight ends at 4.266 s, before 30 s"},
+        {{"--content", content, "--from", "4.3"}, true, 1, "--from: the camera's flight ends at 4.266 s, before 4.3 s"},
+        {{"--content", content, "--loop", "2,5"}, true, 1, "--loop: the camera's flight ends at 4.266 s, before 5 s"},
+    };
+    for (const RefusalCase& c : cases) {
+        std::string line;
+        for (const std::string& argument : c.arguments)
+            line += argument + " ";
+        SCOPED_TRACE(line);
+        ProgramOptions options = withArguments(c.arguments);
+        options.onTerminal = c.onTerminal;
+        const ProgramRun run = runProgram(options);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), c.exitCode == 2 ? 2 : 1) << run.errors;
+        EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "the terminal was touched";
+    }
+    std::remove(content.c_str());
+    std::filesystem::remove_all(dir);
+}
+
+struct SameTimeCase {
+    const char* name;
+    std::vector<uint8_t> blob;  // empty: the built-in show
+    const char* times;          // the first is --from's
+    const char* from;
+};
+
+// Replayed from the start, a late start shows what a run from the start
+// shows at that time, byte for byte.
+TEST(PreviewProgram, FromShowsThePicturesOfARunFromTheStart)
+{
+    const SameTimeCase cases[] = {
+        {"small show", smallContent(40, 4), "2.5,3.5", "2.5"},
+        {"built-in show", {}, "2,3", "2"},  // last: it may skip the test
+    };
+    for (const SameTimeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments;
+        const std::string content = temporaryPath("show.bin");
+        if (!c.blob.empty()) {
+            writeFile(content, c.blob);
+            arguments = {"--content", content};
+        }
+        std::map<std::string, std::vector<uint8_t>> pictures[2];
+        for (int late = 0; late < 2; ++late) {
+            const std::string dir = temporaryPath("shots");
+            std::vector<std::string> run = arguments;
+            run.insert(run.end(), {"--snapshot", c.times, "--out", dir});
+            if (late)
+                run.insert(run.end(), {"--from", c.from});
+            const ProgramRun result = runProgram(withArguments(run));
+            EXPECT_EQ(result.exitCode, 0) << result.errors;
+            // A machine slowed down by sanitizers may not replay 50 passes of
+            // the built-in show within a second; then there is nothing to compare.
+            if (c.blob.empty() && result.errors.find("was warmed up there") != std::string::npos)
+                GTEST_SKIP() << "the replay did not fit its second here: " << result.errors;
+            EXPECT_EQ(result.errors, "") << "the replay should fit its second";
+            for (const auto& entry : std::filesystem::directory_iterator(dir))
+                pictures[late][entry.path().filename().string()] = readFile(entry.path().string());
+            std::filesystem::remove_all(dir);
+        }
+        std::remove(content.c_str());
+        ASSERT_EQ(pictures[0].size(), 4u);
+        ASSERT_EQ(pictures[1].size(), 4u);
+        for (const auto& [name, picture] : pictures[0])
+            EXPECT_TRUE(picture == pictures[1][name]) << name << " differs";
+    }
+}
+
+TEST(PreviewProgram, AStartTooLateToReplayIsWarmedUpThereAndSaysSo)
+{
+    const std::string dir = temporaryPath("late");
+    const ProgramRun run = runProgram(withArguments({"--from", "175", "--snapshot", "175", "--out", dir}));
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.errors.find("shadeshow: the exposure at 175 s was warmed up there, not replayed from the start"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/snapshot-175.png"));
+    std::filesystem::remove_all(dir);
+}
+
+std::vector<uint8_t> withoutLeadingZeros(const std::vector<uint8_t>& bytes)
+{
+    const auto first = std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; });
+    return {first, bytes.end()};
+}
+
+double firstFrameRateSeconds(const std::string& output)
+{
+    const std::string start = "\x1b]2;Framerate:";
+    const size_t at = output.find(start);
+    if (at == std::string::npos)
+        return -1;
+    char* end = nullptr;
+    std::strtod(output.c_str() + at + start.size(), &end);
+    return std::strtod(end, nullptr);
+}
+
+TEST(PreviewProgram, FromInATerminalStartsPictureAndMusicThere)
+{
+    const std::vector<uint8_t> blob = smallContent(255, 40);  // 27 s of flight, 10 s of song
+    const std::string content = temporaryPath("long.bin");
+    const std::string played = temporaryPath("played.raw");
+    writeFile(content, blob);
+    ProgramOptions options = withArguments({"--content", content, "--from", "3", "--max-fps", "0"});
+    options.onTerminal = true;
+    options.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played, "SDL_DISKAUDIODELAY=1"};
+    options.escapeAfterSeconds = 3.0;
+    options.timeoutSeconds = 30;
+    const ProgramRun run = runProgram(options);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    // Only a machine slowed down by sanitizers needs more than a second for
+    // the 75 passes before 3 s, and then it says so.
+    EXPECT_TRUE(run.errors.empty() || run.errors.find("was warmed up there") != std::string::npos) << run.errors;
+    EXPECT_NE(run.output.rfind(LEAVE_ALTERNATE_SCREEN), std::string::npos);
+    // The title's seconds are show time: from 3 s on.
+    const double seconds = firstFrameRateSeconds(run.output);
+    EXPECT_GE(seconds, 3.0) << "no frame-rate title, or one before --from";
+    EXPECT_LT(seconds, 7.0);
+
+    Scene scene;
+    Song song;
+    loadContent(blob.data(), uint32_t(blob.size()), scene, song);
+    int16_t* pcm = synthesiseSong(song);
+    const auto* from = reinterpret_cast<const uint8_t*>(pcm + sampleAtMilliseconds(3000));
+    const std::vector<uint8_t> expected = withoutLeadingZeros({from, from + 44100 * 4});  // a second
+    delete[] pcm;
+    const std::vector<uint8_t> heard = withoutLeadingZeros(readFile(played));
+    std::remove(content.c_str());
+    std::remove(played.c_str());
+    ASSERT_GE(heard.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.begin())) << "the music did not start at 3 s";
+}
+
+// Titles the terminal was sent, in order.
+std::vector<std::string> titles(const std::string& output)
+{
+    std::vector<std::string> found;
+    const std::string start = "\x1b]2;";
+    for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1)) {
+        const size_t end = output.find_first_of("\x07\x1b", at + start.size());
+        found.push_back(output.substr(at + start.size(), end - at - start.size()));
+    }
+    return found;
+}
+
+// The picture and the music of a good blob are checked by the ContentWatch
+// tests; here the program reacts to a write in place and to a rename.
+TEST(PreviewProgram, WatchReportsABrokenBlobAndTakesTheNextGoodOne)
+{
+    const std::string content = temporaryPath("watched.bin");
+    writeFile(content, smallContent(255, 4));
+    std::vector<uint8_t> broken = smallContent(255, 4);
+    broken[0] = 4;
+    ProgramOptions options = withArguments({"--content", content, "--watch", "--from", "5"});
+    options.onTerminal = true;
+    options.environment = {"SDL_AUDIODRIVER=dummy"};
+    options.escapeAfterSeconds = 6.0;
+    options.timeoutSeconds = 40;
+    std::thread editor([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        writeFile(content, broken);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        writeFile(content + ".tmp", smallContent(250, 8));
+        std::filesystem::rename(content + ".tmp", content);
+    });
+    const ProgramRun run = runProgram(options);
+    editor.join();
+    std::remove(content.c_str());
+
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors, "shadeshow: --watch kept the running show: Wrong Fileversion\n");
+    const std::vector<std::string> sent = titles(run.output);
+    const auto noted = std::find_if(sent.begin(), sent.end(),
+                                    [](const std::string& t) { return t.find("[Wrong Fileversion]") != t.npos; });
+    ASSERT_NE(noted, sent.end()) << "the title never showed the loader's message";
+    const auto cleared = std::find_if(noted, sent.end(), [](const std::string& t) { return t.find('[') == t.npos; });
+    EXPECT_NE(cleared, sent.end()) << "the good blob did not clear the title";
+    EXPECT_NE(run.output.rfind(LEAVE_ALTERNATE_SCREEN), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// The authors' preview on a scripted clock: a stretch played over and over,
+// the exposure of a late start, and content swapped in while the show runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "bsp/prepare_geometry.h"
+#include "driver/animation.h"
+#include "driver/content_reload.h"
+#include "driver/warm_up.h"
+#include "music/playback.h"
+#include "platform/floating_point_mode.h"
+#include "show_fixture.h"
+#include "small_content.h"
+
+namespace {
+
+// What each pass showed: the animation clock and the eye it was seen from.
+struct PassTrace {
+    std::vector<float> times;
+    std::vector<float> eyeX;
+};
+
+// The clock advances by msPerPass[pass] (the last entry for later passes)
+// after each picture; Escape from pass escapeAtPass on; `onPass` runs after
+// each picture with the pass index.
+std::shared_ptr<PassTrace> scriptPasses(ShowRig& rig, std::vector<uint32_t> msPerPass, uint32_t escapeAtPass,
+                                        std::function<void(uint32_t)> onPass = {})
+{
+    auto trace = std::make_shared<PassTrace>();
+    rig.hook.onPhase = [&rig, trace, msPerPass, onPass](PassPhase phase) {
+        if (phase != PassPhase::Present)
+            return;
+        const size_t pass = trace->times.size();
+        trace->times.push_back(animationTime);
+        trace->eyeX.push_back(cameraEye.x);
+        rig.platform.now += msPerPass[std::min(pass, msPerPass.size() - 1)];
+        if (onPass)
+            onPass(uint32_t(pass));
+    };
+    rig.platform.escapeScript = [trace, escapeAtPass](uint32_t) { return trace->times.size() >= escapeAtPass; };
+    return trace;
+}
+
+// Seconds of silent stereo sound, so that stretches have samples to point at.
+void giveSong(ShowRig& rig, uint32_t seconds)
+{
+    delete[] rig.song.pcm;
+    rig.song.sampleCount = int32_t(seconds * 44100 * 2);
+    rig.song.pcm = new int16_t[size_t(rig.song.sampleCount)]{};
+}
+
+TEST(Loop, PictureAndMusicGoBackToTheStretchStartAtItsEnd)
+{
+    ShowRig rig(9000);  // a flight of 4 s
+    giveSong(rig, 5);
+    rig.context.span = {400, 400, 1000};
+    const auto trace = scriptPasses(rig, {40}, 50);
+    rig.run();
+
+    // 600 ms of 40 ms passes: 15 passes a round, the first at 400 ms.
+    ASSERT_EQ(trace->times.size(), 50u);
+    EXPECT_EQ(trace->times[0], 900.0f);
+    for (size_t pass = 0; pass + 15 < trace->times.size(); ++pass) {
+        EXPECT_EQ(trace->times[pass + 15], trace->times[pass]) << pass;
+        EXPECT_EQ(trace->eyeX[pass + 15], trace->eyeX[pass]) << pass;
+        EXPECT_LT(trace->times[pass], 1000 * 2.25f);
+    }
+    EXPECT_NE(trace->eyeX[0], trace->eyeX[14]) << "the eye should move within the stretch";
+    // The music starts with the stretch and again at each of the three wraps.
+    const std::pair<uint32_t, uint32_t> stretch{sampleAtMilliseconds(400), sampleAtMilliseconds(1000)};
+    EXPECT_EQ(rig.audio.stretches, (std::vector<std::pair<uint32_t, uint32_t>>(4, stretch)));
+}
+
+TEST(Loop, AStallPastTheEndGoesBackByWholeStretches)
+{
+    ShowRig rig(9000);
+    giveSong(rig, 5);
+    rig.context.span = {400, 400, 1000};
+    // Pass 1 at 440 ms, then a stall of 1,500 ms: pass 2 at 1,940 ms, 740 ms into the loop's time.
+    const auto trace = scriptPasses(rig, {40, 1500, 40}, 4);
+    rig.run();
+
+    ASSERT_EQ(trace->times.size(), 4u);
+    EXPECT_EQ(trace->times[2], 740 * 2.25f);
+    ASSERT_EQ(rig.audio.stretches.size(), 2u);
+    EXPECT_EQ(rig.audio.stretches[1].first, sampleAtMilliseconds(740));
+    EXPECT_EQ(rig.audio.stretches[1].second, sampleAtMilliseconds(1000));
+}
+
+TEST(Loop, MusicOfAStretchPastTheSongsEndIsSilence)
+{
+    Song song;
+    song.sampleCount = 44100 * 2;  // one second
+    song.pcm = new int16_t[size_t(song.sampleCount)]{};
+    CountingAudio audio;
+    EXPECT_TRUE(startPlaybackAt(song, audio, 500, 0));
+    EXPECT_FALSE(startPlaybackAt(song, audio, 1500, 2000));
+    EXPECT_EQ(audio.stretches, (std::vector<std::pair<uint32_t, uint32_t>>{{44100, 88200}}));
+    EXPECT_EQ(audio.stops, 1);
+    delete[] song.pcm;
+    song.pcm = nullptr;
+}
+
+struct WarmUpRig {
+    Scene scene{1, 1};
+    Song song;
+    ScriptedPlatform floatingPointMode;
+    WarmUpRig()
+    {
+        buildWallScene(scene, 9000);
+        prepareGeometry(scene);
+    }
+    WarmUp run(uint32_t fromMs, double budgetSeconds)
+    {
+        const PictureRequest picture{SizeMode::Fixed, 20, 10, CellMode::Shade};
+        return warmUp(scene, song, sharedTestDisplay(), floatingPointMode, picture, 1, fromMs, budgetSeconds);
+    }
+};
+
+TEST(WarmUp, ReplaysThePassesBeforeTheStartWhenTheyFitTheBudget)
+{
+    WarmUpRig rig;
+    const WarmUp replayed = rig.run(2000, 1e9);
+    EXPECT_TRUE(replayed.replayed);
+    EXPECT_EQ(replayed.passes, 50u);
+    // The last replayed pass, at 1,960 ms, ran the step due then.
+    EXPECT_EQ(replayed.warm.nextStepMs, 1960u);
+    // Two seconds are not enough to settle from 1 (the time constant is 1.3 s).
+    const float settled = settledExposure(replayed.warm.brightness);
+    EXPECT_GT(std::abs(replayed.warm.exposure - 1.0f), 0.01f);
+    EXPECT_GT(std::abs(replayed.warm.exposure - settled), 0.01f);
+    EXPECT_EQ(warmUpNotice(replayed, 2000), "");
+}
+
+TEST(WarmUp, SettlesAtTheStartAndSaysSoWhenTheReplayWouldTakeTooLong)
+{
+    WarmUpRig rig;
+    const WarmUp warmed = rig.run(2000, 0.0);
+    EXPECT_FALSE(warmed.replayed);
+    EXPECT_GT(warmed.warm.brightness, 0.0f);
+    EXPECT_EQ(warmed.warm.exposure, settledExposure(warmed.warm.brightness));
+    EXPECT_EQ(warmed.warm.nextStepMs, 2000u);
+    EXPECT_NE(warmUpNotice(warmed, 2000).find("at 2 s was warmed up there"), std::string::npos);
+}
+
+TEST(WarmUp, AShowFromTheStartBeginsAsDesigned)
+{
+    WarmUpRig rig;
+    const WarmUp start = rig.run(0, 0.0);
+    EXPECT_TRUE(start.replayed);
+    EXPECT_EQ(start.warm.exposure, 1.0f);
+    EXPECT_EQ(start.warm.brightness, 1.0f);
+    EXPECT_EQ(start.warm.nextStepMs, 0u);
+}
+
+void writeAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    writeFile(path + ".tmp", bytes);
+    std::filesystem::rename(path + ".tmp", path);
+}
+
+TEST(ContentWatch, AGoodBlobTakesOverAtTheSameShowTimeAndABrokenOneIsReported)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / "shadeshow-preview-watched.bin").string();
+    writeFile(path, smallContent(100, 4));
+    ShowRig rig(100 * 240);
+    giveSong(rig, 12);
+    ContentWatch watch(path, readFileStamp(path));
+    rig.context.passBreak = &watch;
+    std::vector<uint8_t> broken = smallContent(100, 4);
+    broken[0] = 4;  // another format version
+    const auto trace = scriptPasses(rig, {40}, 60, [&](uint32_t pass) {
+        if (pass == 10)
+            writeAtomically(path, smallContent(150, 6));
+        if (pass == 30)
+            writeFile(path, broken);
+    });
+    rig.run();
+    std::filesystem::remove(path);
+
+    EXPECT_EQ(watch.reloads, 1u);
+    // The new flight is 150 steps long; the show went on at the same show time.
+    EXPECT_EQ(rig.scene.paths[0].keyTimes[rig.scene.paths[0].keyCount - 1], 150u * 240u);
+    ASSERT_EQ(trace->times.size(), 60u);
+    for (size_t pass = 1; pass < trace->times.size(); ++pass)
+        EXPECT_EQ(trace->times[pass] - trace->times[pass - 1], 90.0f) << pass;
+    // The new song plays from the show time of the reload.
+    ASSERT_EQ(rig.audio.stretches.size(), 1u);
+    const uint32_t reloadMs = rig.audio.stretches[0].first / 2 * 10 / 441;
+    EXPECT_GE(reloadMs, 11u * 40u);
+    EXPECT_LE(reloadMs, 11u * 40u + WATCH_INTERVAL_MS + 40u);
+    EXPECT_EQ(rig.audio.stretches[0].second, uint32_t(rig.song.sampleCount));
+    // The broken blob: one message, in the title too, and the show kept.
+    ASSERT_EQ(watch.messages.size(), 1u);
+    EXPECT_NE(watch.messages[0].find("Wrong Fileversion"), std::string::npos) << watch.messages[0];
+    EXPECT_EQ(rig.state.titleNote, "[" + watch.messages[0] + "]");
+    EXPECT_EQ(rig.console.titles.back(), "Testfensterchen  " + rig.state.titleNote);
+}
+
+// Start-up loads, synthesises and builds in the mode a program starts in; a
+// reload between passes comes from the show's own mode and must not change
+// a sample or a node.
+TEST(ContentWatch, BuildsAsStartUpDoesWhateverTheModeItIsCalledIn)
+{
+    const std::vector<uint8_t> blob = smallContent(40, 12);
+    Scene started(1, 1), reloaded(1, 1);
+    Song startedSong, reloadedSong;
+    buildContent(blob, started, startedSong);
+    setShowFloatingPointMode();
+    buildContent(blob, reloaded, reloadedSong);
+    setDefaultFloatingPointMode();
+    ASSERT_EQ(reloadedSong.sampleCount, startedSong.sampleCount);
+    EXPECT_TRUE(std::equal(startedSong.pcm, startedSong.pcm + startedSong.sampleCount, reloadedSong.pcm));
+    EXPECT_EQ(reloaded.nodeCount, started.nodeCount);
+    EXPECT_EQ(reloaded.triangleCount, started.triangleCount);
+    delete[] startedSong.pcm;
+    delete[] reloadedSong.pcm;
+    startedSong.pcm = reloadedSong.pcm = nullptr;
+}
+
+}  // namespace
