@@ -24,6 +24,7 @@
 #include "driver/show.h"
 #include "driver/startup.h"
 #include "music/song.h"
+#include "music/song_stream.h"
 #include "music/synthesiser.h"
 #include "music/wav_writer.h"
 #include "platform/native_show.h"
@@ -82,20 +83,27 @@ int writeWavFromContent(const Blob& blob, const std::string& path)
     return 0;
 }
 
-int runHeadless(const CommandLine& options, const Blob& blob)
+int runHeadless(const CommandLine& options, const Blob& blob, std::chrono::steady_clock::time_point processStart)
 {
     StartupTimes times;
-    const auto tableStart = std::chrono::steady_clock::now();
-    TextDisplay& display = textDisplay();
-    times.table = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tableStart).count();
     Scene& scene = getScene();
     Song song;
-    prepareContent(blob.data(), blob.size(), scene, song, &times);
+    SongStream stream;
+    // Pictures need no song; a recording and the bench have it made behind
+    // their first frame, as the show does.
+    const bool withSong = options.mode != RunMode::Snapshot;
+    prepareShow(blob.data(), blob.size(), scene, song, withSong ? &stream : nullptr, 0, &times);
+    TextDisplay& display = textDisplay();
     std::fputs("\n", stdout);
     const std::unique_ptr<ShowPlatform> floatingPointMode = openHeadlessPlatform();
     if (options.mode == RunMode::Bench) {
+        std::chrono::steady_clock::time_point firstPresented;
+        const std::string report = runBench(scene, song, display, *floatingPointMode, options.picture,
+                                            options.threads, &stream, &firstPresented);
+        times.songRest = stream.fillMilliseconds();
+        times.firstFrame = std::chrono::duration<double, std::milli>(firstPresented - processStart).count();
         std::fputs(formatStartupTimes(times).c_str(), stdout);
-        std::fputs(runBench(scene, song, display, *floatingPointMode, options.picture, options.threads).c_str(), stdout);
+        std::fputs(report.c_str(), stdout);
         return 0;
     }
     const ColourMode colourMode = *chooseColourMode(options.colours, std::getenv("COLORTERM"));
@@ -105,6 +113,7 @@ int runHeadless(const CommandLine& options, const Blob& blob)
         request.framesPerSecond = options.framesPerSecond;
         request.picture = options.picture;
         request.threads = options.threads;
+        request.songStream = &stream;
         const std::unique_ptr<TerminalCapture> capture = openTerminalCapture(colourMode);
         const RecordingSummary summary = runRecording(scene, song, display, *capture, *floatingPointMode, request);
         std::printf("%s: %u x %u cells, %u frames per second, %u.%03u s, %u events, %llu bytes\n",
@@ -131,10 +140,11 @@ int runTerminalShow(const CommandLine& options, const Blob& blob)
                      "(or see --snapshot and --wav)\n", NATIVE_CONSOLE_NAME, NATIVE_CONSOLE_NAME);
         return EXIT_USAGE;
     }
-    TextDisplay& display = textDisplay();
     Scene& scene = getScene();
     Song song;
-    prepareContent(blob.data(), blob.size(), scene, song);
+    SongStream stream;
+    prepareShow(blob.data(), blob.size(), scene, song, &stream);
+    TextDisplay& display = textDisplay();
     // The progress dots end their line, so that what the shell shows after
     // the show starts on a line of its own.
     std::fputs("\n", stdout);
@@ -147,8 +157,10 @@ int runTerminalShow(const CommandLine& options, const Blob& blob)
     bool cropped = false;
     {
         NativeShow native(request);
+        native.audio->waitForSamples = [&stream] { stream.waitUntilComplete(); };
         ShowState state;
         ShowContext context{scene, song, display, *native.console, *native.platform, *native.audio, options.picture};
+        context.songStream = &stream;
         context.threads = options.threads;
         context.maxFramesPerSecond = options.maxFramesPerSecond;
         runShow(context, state);
@@ -166,6 +178,7 @@ int runTerminalShow(const CommandLine& options, const Blob& blob)
 
 int main(int argc, char** argv)
 {
+    const auto processStart = std::chrono::steady_clock::now();
     CommandLine options;
     std::string error;
     if (!parseCommandLine(argc, argv, options, error)) {
@@ -185,7 +198,7 @@ int main(int argc, char** argv)
         case RunMode::Snapshot:
         case RunMode::Bench:
         case RunMode::Record:
-            return runHeadless(options, readContent(options.contentFile));
+            return runHeadless(options, readContent(options.contentFile), processStart);
         case RunMode::Show:
             return runTerminalShow(options, readContent(options.contentFile));
         }

@@ -179,6 +179,7 @@ RecordingSummary runRecording(Scene& scene, Song& song, TextDisplay& display, Te
     show.picture = request.picture;
     show.threads = request.threads;
     show.framesPerSecond = request.framesPerSecond;
+    show.songStream = request.songStream;
     StampingConsole console(capture, show, cast);
     show.run(scene, song, display, console, floatingPointMode);
     capture.close();

@@ -13,12 +13,14 @@ struct Song;
 struct TextDisplay;
 struct ShowPlatform;
 struct TerminalCapture;
+class SongStream;
 
 struct RecordingRequest {
     std::string path;
     uint32_t framesPerSecond = 25;  // of show time, 1 to 100
     PictureRequest picture = {SizeMode::Fixed, 80, 50, CellMode::Shade};
     uint32_t threads = 0;  // sharing each frame; 0: one per core
+    SongStream* songStream = nullptr;  // still making the song, if it is
 };
 
 struct RecordingSummary {

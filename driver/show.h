@@ -20,6 +20,7 @@ struct ShowPlatform;
 struct AudioOutput;
 struct Scene;
 struct Song;
+class SongStream;
 struct TextDisplay;
 struct ThreadCrew;
 
@@ -42,6 +43,8 @@ struct ShowContext {
     // Passes a second runShow draws at most, 1 to MAX_FRAME_CAP; 0: as many
     // as the machine can, as designed.
     uint32_t maxFramesPerSecond = 0;
+    // The filler still making the song, if any: stopped before the song is released.
+    SongStream* songStream = nullptr;
 };
 
 // The phases of one pass, for whoever measures them.

@@ -40,6 +40,7 @@ struct SimulatedShow : PassObserver {
     PassObserver* observer = nullptr;
     uint32_t framesPerSecond = 1000 / FIXED_STEP_MS;  // 1 to 1000
     uint32_t framesPresented = 0;
+    SongStream* songStream = nullptr;  // still making the song, if it is
 
     void run(Scene& scene, Song& song, TextDisplay& display, Console& console, ShowPlatform& floatingPointMode,
              PassObserver* phaseObserver = nullptr)
@@ -47,6 +48,7 @@ struct SimulatedShow : PassObserver {
         clock.floatingPointModeSource = &floatingPointMode;
         observer = phaseObserver;
         ShowContext context{scene, song, display, console, clock, audio, picture, threads};
+        context.songStream = songStream;
         runShow(context, state, this);
     }
 

@@ -3,6 +3,7 @@
 #include "music/song_stream.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 #include "music/synthesiser.h"
@@ -42,6 +43,7 @@ void SongStream::begin(Song& newSong, uint32_t startFrame, uint32_t leadFrames)
     afterEnd = leadEnd;
     beforeEnd = 0;
     ended = false;
+    fillMs = 0;
     stopRequested = false;
 }
 
@@ -73,6 +75,7 @@ void SongStream::fillInChunks(uint32_t begin, uint32_t end, uint32_t& doneUpTo)
 
 void SongStream::fill()
 {
+    const auto began = std::chrono::steady_clock::now();
     try {
         fillInChunks(afterEnd, sampleCount, afterEnd);
         fillInChunks(0, start, beforeEnd);
@@ -82,6 +85,7 @@ void SongStream::fill()
     {
         const std::lock_guard<std::mutex> lock(mutex);
         ended = true;
+        fillMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
     }
     progress.notify_all();
 }
@@ -120,6 +124,12 @@ bool SongStream::waitUntilFinal(uint32_t firstFrame, uint32_t endFrame)
 bool SongStream::waitUntilComplete()
 {
     return waitUntilFinal(0, sampleCount / 2);
+}
+
+double SongStream::fillMilliseconds() const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return fillMs;
 }
 
 void SongStream::stop()

@@ -40,6 +40,9 @@ public:
     bool waitUntilFinal(uint32_t firstFrame, uint32_t endFrame);
     bool waitUntilComplete();
 
+    // Milliseconds the filling took from fillRest() to its end; 0 while it runs.
+    double fillMilliseconds() const;
+
     // Ends the filling, early if it still runs, and joins its thread. The
     // buffer stays, final only where it was made.
     void stop();
@@ -64,4 +67,5 @@ private:
     uint32_t afterEnd = 0;   // [start, afterEnd) is final
     uint32_t beforeEnd = 0;  // [0, beforeEnd) is final
     bool ended = true;       // no more values will be made
+    double fillMs = 0;
 };

@@ -60,6 +60,8 @@ bool SdlAudioOutput::play(const int16_t* samples, uint32_t sampleCount)
     want.callback = nullptr;  // queued, not pulled
     SDL_AudioSpec have{};
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device != 0 && waitForSamples)
+        waitForSamples();  // the queue takes a copy of them all
     if (device == 0 || SDL_QueueAudio(device, samples, uint32_t(bytes)) != 0) {
         stop();
         return false;
