@@ -115,9 +115,9 @@ struct SnapshotObserver : PassObserver {
         const std::string label = secondsLabel(seconds);
         const std::string shot = request.outputDirectory + "/snapshot-" + label + ".png";
         const std::string render = request.outputDirectory + "/render-" + label + ".png";
-        writePng(shot, console.draw(request.mode));
         const int blockHeight = CELL_PIXEL_HEIGHT / int(samplesPerCell(request.picture.cells));
-        writePng(render, drawImageBlocks(*scene.renderImage, CELL_PIXEL_WIDTH, blockHeight));
+        writePngPair(shot, console.draw(request.mode), render,
+                     drawImageBlocks(*scene.renderImage, CELL_PIXEL_WIDTH, blockHeight));
         written.push_back(shot);
         written.push_back(render);
     }
