@@ -3,12 +3,28 @@
 #include "music/song_stream.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <chrono>
 #include <system_error>
 
 #include "music/synthesiser.h"
 
 namespace {
+
+// The samples are those of the default rounding, also when a stream is begun
+// from a thread in the show's floating-point mode (which threads started
+// from it inherit).
+struct DefaultFloatingPoint {
+    std::fenv_t saved;
+    DefaultFloatingPoint()
+    {
+        std::fegetenv(&saved);
+        std::fesetenv(FE_DFL_ENV);
+    }
+    ~DefaultFloatingPoint() { std::fesetenv(&saved); }
+    DefaultFloatingPoint(const DefaultFloatingPoint&) = delete;
+    DefaultFloatingPoint& operator=(const DefaultFloatingPoint&) = delete;
+};
 
 bool overlaps(const PitchGroup& group, uint32_t begin, uint32_t end)
 {
@@ -29,6 +45,7 @@ uint32_t valueIndex(uint32_t frame, uint32_t sampleCount)
 void SongStream::begin(Song& newSong, uint32_t startFrame, uint32_t leadFrames)
 {
     stop();
+    const DefaultFloatingPoint mode;
     measureSong(newSong);
     song = &newSong;
     sampleCount = uint32_t(newSong.sampleCount);
@@ -76,6 +93,7 @@ void SongStream::fillInChunks(uint32_t begin, uint32_t end, uint32_t& doneUpTo)
 void SongStream::fill()
 {
     const auto began = std::chrono::steady_clock::now();
+    const DefaultFloatingPoint mode;
     try {
         fillInChunks(afterEnd, sampleCount, afterEnd);
         fillInChunks(0, start, beforeEnd);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cstring>
 #include <memory>
 
@@ -121,6 +122,28 @@ TEST(ProgressiveSong, RefusesWhatCannotBeRenderedBeforeAllocating)
     EXPECT_THROW(stream.begin(song), std::invalid_argument);
     EXPECT_EQ(song.pcm, nullptr);
     EXPECT_TRUE(stream.waitUntilComplete());  // nothing to wait for: no song
+}
+
+TEST(ProgressiveSong, BegunInAnotherRoundingModeMakesTheSameBytes)
+{
+    Song reference;
+    loadSpec(everyFeature(), reference);
+    const std::unique_ptr<int16_t[]> expected(synthesiseSongSequential(reference));
+
+    Song song;
+    loadSpec(everyFeature(), song);
+    SongStream stream;
+    const int rounding = std::fegetround();
+    std::fesetround(FE_TOWARDZERO);  // as the show's mode rounds, on the thread that begins the stream
+    stream.begin(song, 1000, 2000);
+    stream.fillRest();
+    const bool complete = stream.waitUntilComplete();
+    const int roundingAfter = std::fegetround();
+    std::fesetround(rounding);
+    const std::unique_ptr<int16_t[]> pcm(song.pcm);
+    ASSERT_TRUE(complete);
+    EXPECT_EQ(roundingAfter, FE_TOWARDZERO) << "the caller's mode is its own again";
+    EXPECT_EQ(std::memcmp(pcm.get(), expected.get(), size_t(song.sampleCount) * 2), 0);
 }
 
 }  // namespace
