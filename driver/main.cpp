@@ -97,7 +97,7 @@ int runHeadless(const CommandLine& options, const Blob& blob, std::chrono::stead
     std::fputs("\n", stdout);
     const std::unique_ptr<ShowPlatform> floatingPointMode = openHeadlessPlatform();
     if (options.mode == RunMode::Bench) {
-        std::chrono::steady_clock::time_point firstPresented;
+        std::chrono::steady_clock::time_point firstPresented = processStart;  // unknown until a picture
         const std::string report = runBench(scene, song, display, *floatingPointMode, options.picture,
                                             options.threads, &stream, &firstPresented);
         times.songRest = stream.fillMilliseconds();

@@ -1,3 +1,4 @@
+// Start-up: loading, then the table and the song's lead beside the tree.
 #include "driver/startup.h"
 
 #include <chrono>
@@ -136,7 +137,12 @@ void prepareShow(const uint8_t* blob, uint32_t size, Scene& scene, Song& song, S
     else
         tableAndLead.join();
     Clock::time_point own = Clock::now();
-    prepareGeometry(scene, options);
+    try {
+        prepareGeometry(scene, options);
+    } catch (...) {
+        tableAndLead.join();  // a broken song was always reported before a broken mesh
+        throw;
+    }
     t.tree = millisecondsSince(own);
     tableAndLead.join();
     t.beside = millisecondsSince(mark);
