@@ -9,6 +9,11 @@
 
 #include "music/synthesiser.h"
 
+#if defined(__x86_64__)
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 // The samples are those of the default rounding, also when a stream is begun
@@ -20,6 +25,13 @@ struct DefaultFloatingPoint {
     {
         std::fegetenv(&saved);
         std::fesetenv(FE_DFL_ENV);
+        // MinGW-w64's default environment resets the x87 unit alone: the SSE
+        // rounding and flushing are set here too.
+        std::fesetround(FE_TONEAREST);
+#if defined(__x86_64__)
+        _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_OFF);
+        _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_OFF);
+#endif
     }
     ~DefaultFloatingPoint() { std::fesetenv(&saved); }
     DefaultFloatingPoint(const DefaultFloatingPoint&) = delete;
