@@ -37,6 +37,7 @@ public:
 
     // Blocks until frames [firstFrame, endFrame) are final (those past the
     // song's end always are); false when the filling ended without them.
+    // Beyond the lead, only after fillRest() or stop().
     bool waitUntilFinal(uint32_t firstFrame, uint32_t endFrame);
     bool waitUntilComplete();
 
