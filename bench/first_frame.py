@@ -6,14 +6,15 @@ Usage: bench/first_frame.py [--runs N] [--cols C] [--rows R] [--no-pixels] PROGR
 Starts PROGRAM (the show) on an 80 x 50 pseudo-terminal that reports its
 pixel size (--no-pixels: one that does not, so the show asks for its cell
 size), answers the show's questions as xterm would, and takes the time from
-just before the fork to the first bytes written after the window title, the
-start of the first picture. Each run is stopped with SIGTERM once the
+just before the fork to the start of the first picture after the window
+title. Each run is stopped with SIGTERM once the
 picture has begun. Prints every run and the median, in milliseconds.
 """
 import argparse
 import fcntl
 import os
 import pty
+import re
 import select
 import signal
 import statistics
@@ -22,6 +23,9 @@ import termios
 import time
 
 TITLE = b"\x1b]2;Testfensterchen\x07"
+# A picture begins with a synchronized update, a clear screen or the cursor
+# at the top left (the set-up that follows the title does none of these).
+PICTURE = re.compile(rb"\x1b\[\?2026h|\x1b\[2J|\x1b\[1;1H")
 # xterm's answers: synchronized output known and reset, cells of 8 x 16
 # pixels, and its device attributes (which end the show's wait).
 ANSWERS = [(b"\x1b[?2026$p", b"\x1b[?2026;2$y"), (b"\x1b[16t", b"\x1b[6;16;8t"), (b"\x1b[c", b"\x1b[?62;22c")]
@@ -61,13 +65,30 @@ def one_run(program, cols, rows, pixels, timeout=5.0):
                 if question in seen[max(0, before - len(question)):]:
                     os.write(master, answer)
             title = seen.find(TITLE)
-            if title >= 0 and len(seen) > title + len(TITLE):
+            if title >= 0 and PICTURE.search(seen, title):
                 first = (now - began) * 1000.0
     finally:
-        os.kill(pid, signal.SIGTERM)
-        os.waitpid(pid, 0)
-        os.close(master)
+        stop(pid, master)
     return first
+
+
+def stop(pid, master):
+    """SIGTERM, reading on meanwhile: the show hands the terminal back with
+    writes that would block on a full pseudo-terminal; SIGKILL after 5 s."""
+    os.kill(pid, signal.SIGTERM)
+    deadline = time.monotonic() + 5.0
+    while os.waitpid(pid, os.WNOHANG)[0] == 0:
+        if time.monotonic() > deadline:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            break
+        ready, _, _ = select.select([master], [], [], 0.05)
+        if ready:
+            try:
+                os.read(master, 65536)
+            except OSError:
+                pass
+    os.close(master)
 
 
 def main():
