@@ -86,7 +86,6 @@ void renderWaveform(const Song& song, const std::vector<float>& levels, PitchGro
             p = p > TWO_PI ? p - TWO_PI : p;
         }
     }
-    group.rendered = true;
 }
 
 void mixGroup(const PitchGroup& group, uint16_t* out, uint32_t begin, uint32_t end)

@@ -18,7 +18,6 @@ struct PitchGroup {
     std::vector<uint32_t> starts;  // even value indices, ascending
     uint32_t frames;               // frames of the waveform that land in the buffer
     std::vector<uint16_t> wave;    // one value per frame, both channels carry it
-    bool rendered = false;         // wave holds its frames
 };
 
 // The level of every frame a track's note writes, in the order the envelope

@@ -63,91 +63,128 @@ void SongStream::begin(Song& newSong, uint32_t startFrame, uint32_t leadFrames)
     sampleCount = uint32_t(newSong.sampleCount);
     envelopes = trackEnvelopes(newSong);
     groups = groupNotes(newSong, envelopes, sampleCount);
+    renderOnce.reset(new std::once_flag[groups.size()]);
     newSong.pcm = new int16_t[sampleCount];  // each range is zeroed as it is made
     out = reinterpret_cast<uint16_t*>(newSong.pcm);
     start = valueIndex(startFrame, sampleCount);
-    const uint32_t leadEnd = uint32_t(std::min<uint64_t>(start + 2 * uint64_t(leadFrames), sampleCount));
+    leadEnd = uint32_t(std::min<uint64_t>(start + 2 * uint64_t(leadFrames), sampleCount));
     fillRange(start, leadEnd);
+
+    chunks.clear();
+    auto cut = [&](uint32_t from, uint32_t to) {
+        for (; from < to; from = chunks.back().end)
+            chunks.push_back({from, uint32_t(std::min<uint64_t>(from + 2 * uint64_t(CHUNK_FRAMES), to))});
+    };
+    cut(leadEnd, sampleCount);
+    afterChunks = chunks.size();
+    cut(0, start);
     const std::lock_guard<std::mutex> lock(mutex);
-    afterEnd = leadEnd;
-    beforeEnd = 0;
-    ended = false;
+    chunkDone.assign(chunks.size(), 0);
+    doneFrontier = 0;
+    nextChunk = 0;
+    workers = 0;
     fillMs = 0;
+    fillBegan = std::chrono::steady_clock::now();
     stopRequested = false;
 }
 
 void SongStream::fillRange(uint32_t begin, uint32_t end)
 {
     std::fill(out + begin, out + end, uint16_t(0));
-    for (PitchGroup& group : groups) {
+    for (size_t i = 0; i < groups.size(); ++i) {
+        PitchGroup& group = groups[i];
         if (!overlaps(group, begin, end))
             continue;
-        if (!group.rendered)
-            renderWaveform(*song, envelopes[group.track], group);
+        std::call_once(renderOnce[i], [&] { renderWaveform(*song, envelopes[group.track], group); });
         mixGroup(group, out, begin, end);
     }
 }
 
-void SongStream::fillInChunks(uint32_t begin, uint32_t end, uint32_t& doneUpTo)
+uint32_t SongStream::afterEnd() const
 {
-    for (uint32_t from = begin; from < end && !stopRequested;) {
-        const uint32_t to = uint32_t(std::min<uint64_t>(from + 2 * uint64_t(CHUNK_FRAMES), end));
-        fillRange(from, to);
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            doneUpTo = to;
-        }
-        progress.notify_all();
-        from = to;
-    }
+    if (doneFrontier >= afterChunks)
+        return sampleCount;
+    return doneFrontier == 0 ? leadEnd : chunks[doneFrontier - 1].end;
 }
 
-void SongStream::fill()
+uint32_t SongStream::beforeEnd() const
 {
-    const auto began = std::chrono::steady_clock::now();
-    const DefaultFloatingPoint mode;
-    try {
-        fillInChunks(afterEnd, sampleCount, afterEnd);
-        fillInChunks(0, start, beforeEnd);
-    } catch (...) {
-        // Out of memory for a waveform: what is made stays, waiters give up.
-    }
+    return doneFrontier <= afterChunks ? 0 : chunks[doneFrontier - 1].end;
+}
+
+bool SongStream::isFinal(uint32_t begin, uint32_t end) const
+{
+    if (begin >= end || end <= beforeEnd())
+        return true;
+    return (begin >= start || beforeEnd() >= start) && end <= afterEnd();
+}
+
+bool SongStream::over() const
+{
+    return doneFrontier == chunks.size() || (stopRequested && workers == 0);
+}
+
+template <typename Enough>
+void SongStream::work(const Enough& enough)
+{
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        ended = true;
-        fillMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+        if (stopRequested)
+            return;
+        ++workers;
     }
+    const DefaultFloatingPoint mode;
+    try {
+        while (!stopRequested && !enough()) {
+            const size_t k = nextChunk++;
+            if (k >= chunks.size())
+                break;
+            fillRange(chunks[k].begin, chunks[k].end);
+            const std::lock_guard<std::mutex> lock(mutex);
+            chunkDone[k] = 1;
+            while (doneFrontier < chunks.size() && chunkDone[doneFrontier])
+                ++doneFrontier;
+            if (doneFrontier == chunks.size())
+                fillMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - fillBegan).count();
+            progress.notify_all();
+        }
+    } catch (...) {
+        stopRequested = true;  // out of memory for a waveform: what is made stays, waiters give up
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    --workers;
     progress.notify_all();
 }
 
 void SongStream::fillRest()
 {
-    if (ended)
+    if (filler.joinable() || stopRequested)
         return;
+    fillBegan = std::chrono::steady_clock::now();
+    auto all = [] { return false; };
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    fill();
+    work(all);
 #else
     try {
-        filler = std::thread(&SongStream::fill, this);
+        filler = std::thread([this, all] { work(all); });
     } catch (const std::system_error&) {
-        fill();
+        work(all);
     }
 #endif
-}
-
-bool SongStream::isFinal(uint32_t begin, uint32_t end) const
-{
-    if (begin >= end || end <= beforeEnd)
-        return true;
-    return (begin >= start || beforeEnd >= start) && end <= afterEnd;
 }
 
 bool SongStream::waitUntilFinal(uint32_t firstFrame, uint32_t endFrame)
 {
     const uint32_t begin = valueIndex(firstFrame, sampleCount);
     const uint32_t end = valueIndex(endFrame, sampleCount);
+    // The waiter makes the next chunks itself rather than sleep while the
+    // filler alone makes them.
+    work([&] {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return isFinal(begin, end);
+    });
     std::unique_lock<std::mutex> lock(mutex);
-    progress.wait(lock, [&] { return ended || isFinal(begin, end); });
+    progress.wait(lock, [&] { return isFinal(begin, end) || over(); });
     return isFinal(begin, end);
 }
 
@@ -164,9 +201,13 @@ double SongStream::fillMilliseconds() const
 
 void SongStream::stop()
 {
-    stopRequested = true;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        stopRequested = true;
+    }
+    progress.notify_all();
     if (filler.joinable())
         filler.join();
-    const std::lock_guard<std::mutex> lock(mutex);
-    ended = true;
+    std::unique_lock<std::mutex> lock(mutex);
+    progress.wait(lock, [&] { return workers == 0; });
 }

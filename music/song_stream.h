@@ -3,8 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,37 +38,54 @@ public:
     void fillRest();
 
     // Blocks until frames [firstFrame, endFrame) are final (those past the
-    // song's end always are); false when the filling ended without them.
-    // Beyond the lead, only after fillRest() or stop().
+    // song's end always are), making the next chunks itself meanwhile; false
+    // when the stream stopped without them.
     bool waitUntilFinal(uint32_t firstFrame, uint32_t endFrame);
     bool waitUntilComplete();
 
-    // Milliseconds the filling took from fillRest() to its end; 0 while it runs.
+    // Milliseconds from fillRest() (or the end of begin()) until the song
+    // was complete; 0 until then.
     double fillMilliseconds() const;
 
-    // Ends the filling, early if it still runs, and joins its thread. The
-    // buffer stays, final only where it was made.
+    // Ends the filling, early if it still runs, joins its thread and waits
+    // for any waiter's chunk. The buffer stays, final only where it was made.
     void stop();
 
 private:
-    void fillRange(uint32_t begin, uint32_t end);  // value indices, even
-    void fillInChunks(uint32_t begin, uint32_t end, uint32_t& doneUpTo);
-    void fill();
-    bool isFinal(uint32_t begin, uint32_t end) const;  // with the mutex held
+    struct Chunk {
+        uint32_t begin, end;  // value indices, even
+    };
+
+    void fillRange(uint32_t begin, uint32_t end);
+    // Fills the next chunks in order until none is left, the stream stops or
+    // enough() says so.
+    template <typename Enough>
+    void work(const Enough& enough);
+    // With the mutex held:
+    uint32_t afterEnd() const;   // [start, afterEnd) is final
+    uint32_t beforeEnd() const;  // [0, beforeEnd) is final
+    bool isFinal(uint32_t begin, uint32_t end) const;
+    bool over() const;  // nothing more will be made
 
     const Song* song = nullptr;
     uint16_t* out = nullptr;  // song.pcm, whose 16-bit sums wrap around
     uint32_t sampleCount = 0;
-    uint32_t start = 0;  // value index of the start frame
+    uint32_t start = 0;    // value index of the start frame
+    uint32_t leadEnd = 0;  // [start, leadEnd) was made by begin()
     std::vector<std::vector<float>> envelopes;
-    std::vector<PitchGroup> groups;  // touched by one thread at a time: begin's, then the filler's
+    std::vector<PitchGroup> groups;
+    std::unique_ptr<std::once_flag[]> renderOnce;  // one per group: a waveform is rendered by its first user
+    std::vector<Chunk> chunks;  // after the lead, then before the start
+    size_t afterChunks = 0;     // how many of them lie after the lead
 
     std::thread filler;
-    std::atomic<bool> stopRequested{false};
+    std::atomic<size_t> nextChunk{0};
+    std::atomic<bool> stopRequested{true};
     mutable std::mutex mutex;
     std::condition_variable progress;
-    uint32_t afterEnd = 0;   // [start, afterEnd) is final
-    uint32_t beforeEnd = 0;  // [0, beforeEnd) is final
-    bool ended = true;       // no more values will be made
+    std::vector<uint8_t> chunkDone;
+    size_t doneFrontier = 0;  // chunks before it are all done
+    uint32_t workers = 0;     // threads making chunks now
+    std::chrono::steady_clock::time_point fillBegan;
     double fillMs = 0;
 };

@@ -113,6 +113,21 @@ TEST(ProgressiveSong, StoppedEarlyKeepsTheLeadAndSaysWhatIsMissing)
     EXPECT_EQ(std::memcmp(pcm.get() + 88200, expected.get() + 88200, 4 * 4410), 0);
 }
 
+TEST(ProgressiveSong, AWaiterMakesWhatNoFillerHasMade)
+{
+    Song reference;
+    loadSpec(everyFeature(), reference);
+    const std::unique_ptr<int16_t[]> expected(synthesiseSongSequential(reference));
+
+    Song song;
+    loadSpec(everyFeature(), song);
+    SongStream stream;
+    stream.begin(song, 100000, 3000);
+    const std::unique_ptr<int16_t[]> pcm(song.pcm);
+    ASSERT_TRUE(stream.waitUntilComplete());  // no fillRest(): this thread makes it all
+    EXPECT_EQ(std::memcmp(pcm.get(), expected.get(), size_t(song.sampleCount) * 2), 0);
+}
+
 TEST(ProgressiveSong, RefusesWhatCannotBeRenderedBeforeAllocating)
 {
     Song song;
