@@ -64,6 +64,11 @@ void SongStream::begin(Song& newSong, uint32_t startFrame, uint32_t leadFrames)
     envelopes = trackEnvelopes(newSong);
     groups = groupNotes(newSong, envelopes, sampleCount);
     renderOnce.reset(new std::once_flag[groups.size()]);
+    byFirstStart.resize(groups.size());
+    for (size_t i = 0; i < groups.size(); ++i)
+        byFirstStart[i] = i;
+    std::sort(byFirstStart.begin(), byFirstStart.end(),
+              [&](size_t a, size_t b) { return groups[a].starts.front() < groups[b].starts.front(); });
     newSong.pcm = new int16_t[sampleCount];  // each range is zeroed as it is made
     out = reinterpret_cast<uint16_t*>(newSong.pcm);
     start = valueIndex(startFrame, sampleCount);
@@ -124,15 +129,27 @@ bool SongStream::over() const
     return doneFrontier == chunks.size() || (stopRequested && workers == 0);
 }
 
+bool SongStream::enter()
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (stopRequested)
+        return false;
+    ++workers;
+    return true;
+}
+
+void SongStream::leave()
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    --workers;
+    progress.notify_all();
+}
+
 template <typename Enough>
 void SongStream::work(const Enough& enough)
 {
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (stopRequested)
-            return;
-        ++workers;
-    }
+    if (!enter())
+        return;
     const DefaultFloatingPoint mode;
     try {
         while (!stopRequested && !enough()) {
@@ -151,9 +168,25 @@ void SongStream::work(const Enough& enough)
     } catch (...) {
         stopRequested = true;  // out of memory for a waveform: what is made stays, waiters give up
     }
-    const std::lock_guard<std::mutex> lock(mutex);
-    --workers;
-    progress.notify_all();
+    leave();
+}
+
+void SongStream::renderFromTheEnd()
+{
+    if (!enter())
+        return;
+    const DefaultFloatingPoint mode;
+    try {
+        for (auto it = byFirstStart.rbegin(); it != byFirstStart.rend() && !stopRequested; ++it) {
+            if (nextChunk >= chunks.size())
+                break;  // every chunk is taken: its waveforms are being rendered
+            PitchGroup& group = groups[*it];
+            std::call_once(renderOnce[*it], [&] { renderWaveform(*song, envelopes[group.track], group); });
+        }
+    } catch (...) {
+        stopRequested = true;
+    }
+    leave();
 }
 
 void SongStream::fillRest()
@@ -190,6 +223,10 @@ bool SongStream::waitUntilFinal(uint32_t firstFrame, uint32_t endFrame)
 
 bool SongStream::waitUntilComplete()
 {
+    // Rendering the waveforms is most of the work, and chunks in order need
+    // them in order: the filler renders them from the start on as its chunks
+    // first need them, this thread from the end on, and the two meet.
+    renderFromTheEnd();
     return waitUntilFinal(0, sampleCount / 2);
 }
 

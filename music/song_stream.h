@@ -61,6 +61,9 @@ private:
     // enough() says so.
     template <typename Enough>
     void work(const Enough& enough);
+    void renderFromTheEnd();
+    bool enter();  // counts this thread among the workers, unless the stream stopped
+    void leave();
     // With the mutex held:
     uint32_t afterEnd() const;   // [start, afterEnd) is final
     uint32_t beforeEnd() const;  // [0, beforeEnd) is final
@@ -75,6 +78,7 @@ private:
     std::vector<std::vector<float>> envelopes;
     std::vector<PitchGroup> groups;
     std::unique_ptr<std::once_flag[]> renderOnce;  // one per group: a waveform is rendered by its first user
+    std::vector<size_t> byFirstStart;               // group indices by their first note
     std::vector<Chunk> chunks;  // after the lead, then before the start
     size_t afterChunks = 0;     // how many of them lie after the lead
 
