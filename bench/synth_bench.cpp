@@ -8,6 +8,7 @@
 
 #include "content/content_reader.h"
 #include "music/song_loader.h"
+#include "music/song_stream.h"
 #include "music/song_writer.h"
 #include "music/synthesiser.h"
 
@@ -80,7 +81,36 @@ void synthesise(benchmark::State& state)
         benchmark::Counter(double(partialSamples), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The show's way: the lead before the first frame (fillRest false), or the
+// lead and then the rest on the filler thread until the song is complete.
+void streamSong(benchmark::State& state, bool fillRest)
+{
+    uint64_t partialSamples = 0;
+    const std::vector<uint8_t> bytes = shippedShape(partialSamples);
+    Song song;
+    ContentReader reader(bytes.data(), uint32_t(bytes.size()));
+    loadSong(reader, song);
+    for (auto _ : state) {
+        SongStream stream;
+        stream.begin(song);
+        if (fillRest) {
+            stream.fillRest();
+            stream.waitUntilComplete();
+        }
+        stream.stop();
+        const std::unique_ptr<int16_t[]> pcm(song.pcm);
+        benchmark::DoNotOptimize(pcm.get());
+    }
+    state.counters["leadSeconds"] = SongStream::LEAD_FRAMES / 44100.0;
+    state.counters["songSeconds"] = song.lengthMs / 1000;
+}
+
 }  // namespace
+
+BENCHMARK_CAPTURE(streamSong, lead, false)->Name("SongStream lead")->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(streamSong, whole, true)->Name("SongStream lead and rest")->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->MeasureProcessCPUTime()->UseRealTime()->ReportAggregatesOnly(true);
 
 // Wall-clock time is what start-up waits for; the CPU column counts both threads.
 BENCHMARK(synthesise<synthesiseSong>)->Name("synthesiseSong")->Unit(benchmark::kMillisecond)->Repetitions(9)

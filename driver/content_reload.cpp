@@ -15,6 +15,7 @@
 #include "driver/startup.h"
 #include "music/playback.h"
 #include "music/song.h"
+#include "music/song_stream.h"
 #include "music/synthesiser.h"
 #include "platform/floating_point_mode.h"
 
@@ -103,6 +104,12 @@ void buildContent(const std::vector<uint8_t>& blob, Scene& scene, Song& song)
 void swapInContent(ShowContext& c, ShowState& s, Scene& scene, Song& song)
 {
     const uint32_t showTime = c.platform.tickCount() - s.startTick;
+    // The old song may still be in the making: its filler stops before its
+    // samples go. The new song is whole.
+    if (c.songStream) {
+        c.songStream->stop();
+        c.songStream = nullptr;
+    }
     // The device lets go of the old samples when it takes the new ones.
     startPlaybackAt(song, c.audio, showTime, c.span.loopEndMs);
     swapScenes(c.scene, scene);

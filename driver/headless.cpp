@@ -115,9 +115,9 @@ struct SnapshotObserver : PassObserver {
         const std::string label = secondsLabel(seconds);
         const std::string shot = request.outputDirectory + "/snapshot-" + label + ".png";
         const std::string render = request.outputDirectory + "/render-" + label + ".png";
-        writePng(shot, console.draw(request.mode));
         const int blockHeight = CELL_PIXEL_HEIGHT / int(samplesPerCell(request.picture.cells));
-        writePng(render, drawImageBlocks(*scene.renderImage, CELL_PIXEL_WIDTH, blockHeight));
+        writePngPair(shot, console.draw(request.mode), render,
+                     drawImageBlocks(*scene.renderImage, CELL_PIXEL_WIDTH, blockHeight));
         written.push_back(shot);
         written.push_back(render);
     }
@@ -145,6 +145,7 @@ using Clock = std::chrono::steady_clock;
 struct TimingObserver : PassObserver {
     Clock::time_point last = Clock::now();
     std::array<std::vector<double>, size_t(PassPhase::Count)> samples;
+    Clock::time_point* firstPresented = nullptr;  // set at the first Present, then cleared
 
     TimingObserver()
     {
@@ -156,6 +157,10 @@ struct TimingObserver : PassObserver {
     {
         const Clock::time_point now = Clock::now();
         samples[size_t(phase)].push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        if (phase == PassPhase::Present && firstPresented) {
+            *firstPresented = now;
+            firstPresented = nullptr;
+        }
         last = Clock::now();
     }
 };
@@ -195,13 +200,16 @@ std::vector<std::string> runSnapshots(Scene& scene, Song& song, TextDisplay& dis
 }
 
 std::string runBench(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floatingPointMode,
-                     const PictureRequest& picture, uint32_t threads)
+                     const PictureRequest& picture, uint32_t threads, SongStream* songStream,
+                     Clock::time_point* firstPresented)
 {
     SimulatedShow show;
+    show.songStream = songStream;
     show.picture = picture;
     show.threads = threads;
     CapturingConsole console(picture, ColourMode::TrueColour);
     TimingObserver observer;
+    observer.firstPresented = firstPresented;
     show.run(scene, song, display, console, floatingPointMode, &observer);
 
     static const char* const names[] = {"render", "blur and glow", "rest of post", "pack and present"};

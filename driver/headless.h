@@ -2,6 +2,7 @@
 // clock: pictures at chosen times (--snapshot) and a timing breakdown (--bench).
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ struct Scene;
 struct Song;
 struct TextDisplay;
 struct ShowPlatform;
+class SongStream;
 
 struct SnapshotRequest {
     std::vector<double> seconds;  // show times, ascending
@@ -38,6 +40,9 @@ std::vector<std::string> runSnapshots(Scene& scene, Song& song, TextDisplay& dis
 // Runs the whole show headless with the picture asked for (a fixed size) on
 // that many threads (0: one per core) and returns the timing report: the
 // picture and threads, one line per phase with median and 95th percentile,
-// then frames per second.
+// then frames per second. songStream: the filler still making the song, if
+// any. firstPresented, where given, is set to when the first picture was
+// presented.
 std::string runBench(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floatingPointMode,
-                     const PictureRequest& picture, uint32_t threads = 0);
+                     const PictureRequest& picture, uint32_t threads = 0, SongStream* songStream = nullptr,
+                     std::chrono::steady_clock::time_point* firstPresented = nullptr);

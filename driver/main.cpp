@@ -26,6 +26,7 @@
 #include "driver/show.h"
 #include "driver/startup.h"
 #include "music/song.h"
+#include "music/song_stream.h"
 #include "music/synthesiser.h"
 #include "music/wav_writer.h"
 #include "platform/file_watch.h"
@@ -96,21 +97,30 @@ int writeWavFromContent(const Blob& blob, const std::string& path)
     return 0;
 }
 
-int runHeadless(const CommandLine& options, const Blob& blob)
+int runHeadless(const CommandLine& options, const Blob& blob, std::chrono::steady_clock::time_point processStart)
 {
     StartupTimes times;
-    const auto tableStart = std::chrono::steady_clock::now();
-    TextDisplay& display = textDisplay();
-    times.table = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tableStart).count();
     Scene& scene = getScene();
     Song song;
+    // The filler stops before the samples it writes are released.
     const SamplesOwner samples{song};
-    prepareContent(blob.data(), blob.size(), scene, song, &times);
+    SongStream stream;
+    // Pictures need no song; a recording and the bench have it made behind
+    // their first frame, as the show does.
+    const bool withSong = options.mode != RunMode::Snapshot;
+    prepareShow(blob.data(), blob.size(), scene, song, withSong ? &stream : nullptr, songStartFrame(options),
+                &times);
+    TextDisplay& display = textDisplay();
     std::fputs("\n", stdout);
     const std::unique_ptr<ShowPlatform> floatingPointMode = openHeadlessPlatform();
     if (options.mode == RunMode::Bench) {
+        std::chrono::steady_clock::time_point firstPresented = processStart;  // unknown until a picture
+        const std::string report = runBench(scene, song, display, *floatingPointMode, options.picture,
+                                            options.threads, &stream, &firstPresented);
+        times.songRest = stream.fillMilliseconds();
+        times.firstFrame = std::chrono::duration<double, std::milli>(firstPresented - processStart).count();
         std::fputs(formatStartupTimes(times).c_str(), stdout);
-        std::fputs(runBench(scene, song, display, *floatingPointMode, options.picture, options.threads).c_str(), stdout);
+        std::fputs(report.c_str(), stdout);
         return 0;
     }
     const ColourMode colourMode = *chooseColourMode(options.colours, std::getenv("COLORTERM"));
@@ -127,6 +137,7 @@ int runHeadless(const CommandLine& options, const Blob& blob)
         request.framesPerSecond = options.framesPerSecond;
         request.picture = options.picture;
         request.threads = options.threads;
+        request.songStream = &stream;
         const std::unique_ptr<TerminalCapture> capture = openTerminalCapture(colourMode);
         const RecordingSummary summary = runRecording(scene, song, display, *capture, *floatingPointMode, request);
         std::printf("%s: %u x %u cells, %u frames per second, %u.%03u s, %u events, %llu bytes\n",
@@ -157,11 +168,12 @@ int runTerminalShow(const CommandLine& options, const FileStamp& watched, const 
                      "(or see --snapshot and --wav)\n", NATIVE_CONSOLE_NAME, NATIVE_CONSOLE_NAME);
         return EXIT_USAGE;
     }
-    TextDisplay& display = textDisplay();
     Scene& scene = getScene();
     Song song;
     const SamplesOwner samples{song};
-    prepareContent(blob.data(), blob.size(), scene, song);
+    SongStream stream;
+    prepareShow(blob.data(), blob.size(), scene, song, &stream, songStartFrame(options));
+    TextDisplay& display = textDisplay();
     // The progress dots end their line, so that what the shell shows after
     // the show starts on a line of its own.
     std::fputs("\n", stdout);
@@ -177,8 +189,10 @@ int runTerminalShow(const CommandLine& options, const FileStamp& watched, const 
     bool cropped = false;
     {
         NativeShow native(request);
+        native.audio->waitForSamples = [&stream] { stream.waitUntilComplete(); };
         ShowState state;
         ShowContext context{scene, song, display, *native.console, *native.platform, *native.audio, options.picture};
+        context.songStream = &stream;
         context.threads = options.threads;
         context.maxFramesPerSecond = options.maxFramesPerSecond;
         context.span = span;
@@ -203,6 +217,7 @@ int runTerminalShow(const CommandLine& options, const FileStamp& watched, const 
 
 int main(int argc, char** argv)
 {
+    const auto processStart = std::chrono::steady_clock::now();
     CommandLine options;
     std::string error;
     if (!parseCommandLine(argc, argv, options, error)) {
@@ -222,7 +237,7 @@ int main(int argc, char** argv)
         case RunMode::Snapshot:
         case RunMode::Bench:
         case RunMode::Record:
-            return runHeadless(options, readContent(options.contentFile));
+            return runHeadless(options, readContent(options.contentFile), processStart);
         case RunMode::Show: {
             const FileStamp watched = readFileStamp(options.contentFile);
             return runTerminalShow(options, watched, readContent(options.contentFile));

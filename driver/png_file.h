@@ -7,3 +7,8 @@
 #include "driver/cell_picture.h"
 
 void writePng(const std::string& path, const RgbPicture& picture);
+
+// Both files, compressed side by side: the second on a helper thread where
+// one can be had. Throws as writePng does, for the first file that failed.
+void writePngPair(const std::string& firstPath, const RgbPicture& first, const std::string& secondPath,
+                  const RgbPicture& second);

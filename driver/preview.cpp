@@ -1,6 +1,7 @@
 // Turning --from and --loop into a show span and its warm start.
 #include "driver/preview.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -47,4 +48,13 @@ WarmUp warmUpFor(const CommandLine& options, const ShowSpan& span, Scene& scene,
     if (picture.size != SizeMode::Fixed)
         picture = PictureRequest{SizeMode::Fixed, 80, 50, CellMode::Shade};
     return warmUp(scene, song, display, floatingPointMode, picture, options.threads, span.fromMs);
+}
+
+uint32_t songStartFrame(const CommandLine& options)
+{
+    const double seconds = options.fromSeconds >= 0.0        ? options.fromSeconds
+                           : options.loopStartSeconds >= 0.0 ? options.loopStartSeconds
+                                                             : 0.0;
+    // Stereo frames of 44.1 kHz; a time past the song's end is cut there.
+    return uint32_t(std::min(seconds * 44100.0, 4.0e9));
 }

@@ -14,6 +14,10 @@
 // a time lies outside the camera's flight.
 ShowSpan showSpan(const CommandLine& options, const Scene& scene);
 
+// The song frame the show's music starts at: --from's, else the loop's
+// start, else 0; the stream makes the song from there first.
+uint32_t songStartFrame(const CommandLine& options);
+
 // Headless runs show a picture every 40 ms of show time from 0; a late
 // start moves up to that grid, so that its pictures are the very ones a run
 // from the start shows.

@@ -181,6 +181,7 @@ RecordingSummary runRecording(Scene& scene, Song& song, TextDisplay& display, Te
     show.framesPerSecond = request.framesPerSecond;
     show.span = request.span;
     show.warm = request.warm;
+    show.songStream = request.songStream;
     StampingConsole console(capture, show, cast);
     show.run(scene, song, display, console, floatingPointMode);
     capture.close();

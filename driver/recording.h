@@ -14,6 +14,7 @@ struct Song;
 struct TextDisplay;
 struct ShowPlatform;
 struct TerminalCapture;
+class SongStream;
 
 struct RecordingRequest {
     std::string path;
@@ -22,6 +23,7 @@ struct RecordingRequest {
     uint32_t threads = 0;  // sharing each frame; 0: one per core
     ShowSpan span;         // --from: where the recording starts
     WarmStart warm;        // and the exposure it starts with
+    SongStream* songStream = nullptr;  // still making the song, if it is
 };
 
 struct RecordingSummary {

@@ -14,6 +14,7 @@
 #include "display/presenter.h"
 #include "driver/animation.h"
 #include "music/playback.h"
+#include "music/song_stream.h"
 #include "music/song.h"
 #include "platform/console.h"
 #include "platform/show_platform.h"
@@ -358,6 +359,8 @@ void endShow(ShowContext& c)
 {
     // The device must let go of the buffer before it is released.
     c.audio.stop();
+    if (c.songStream)
+        c.songStream->stop();
     delete[] c.song.pcm;
     c.song.pcm = nullptr;
 }

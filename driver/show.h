@@ -21,6 +21,7 @@ struct ShowPlatform;
 struct AudioOutput;
 struct Scene;
 struct Song;
+class SongStream;
 struct TextDisplay;
 struct ThreadCrew;
 
@@ -76,6 +77,8 @@ struct ShowContext {
     ShowSpan span = {};
     WarmStart warm = {};
     PassBreak* passBreak = nullptr;  // none: the content stays as it is
+    // The filler still making the song, if any: stopped before the song is released.
+    SongStream* songStream = nullptr;
 };
 
 // The phases of one pass, for whoever measures them.

@@ -42,6 +42,7 @@ struct SimulatedShow : PassObserver {
     uint32_t framesPresented = 0;
     ShowSpan span;   // the whole show unless asked otherwise
     WarmStart warm;  // as a show from the start begins unless asked otherwise
+    SongStream* songStream = nullptr;  // still making the song, if it is
 
     void run(Scene& scene, Song& song, TextDisplay& display, Console& console, ShowPlatform& floatingPointMode,
              PassObserver* phaseObserver = nullptr)
@@ -54,6 +55,7 @@ struct SimulatedShow : PassObserver {
         ShowContext context{scene, song, display, console, clock, audio, picture, threads};
         context.span = span;
         context.warm = warm;
+        context.songStream = songStream;
         runShow(context, state, this);
     }
 

@@ -1,13 +1,20 @@
+// Start-up: loading, then the table and the song's lead beside the tree.
 #include "driver/startup.h"
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "bsp/prepare_geometry.h"
 #include "content/content_reader.h"
 #include "content/scene_loader.h"
+#include "display/text_display_instance.h"
 #include "music/song.h"
 #include "music/song_loader.h"
+#include "music/song_stream.h"
 #include "music/synthesiser.h"
 
 namespace {
@@ -22,6 +29,66 @@ double millisecondsSince(Clock::time_point& mark)
     return ms;
 }
 
+// Work on a second thread, or at once on this one where no thread can be
+// had; join() waits for it and throws what it threw.
+class Beside {
+public:
+    template <typename Work>
+    explicit Beside(Work work)
+    {
+        auto guarded = [this, work] {
+            try {
+                work();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        };
+        try {
+            thread = std::thread(guarded);
+        } catch (const std::system_error&) {
+            guarded();
+        }
+    }
+    ~Beside()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    Beside(const Beside&) = delete;
+    Beside& operator=(const Beside&) = delete;
+
+    void join()
+    {
+        if (thread.joinable())
+            thread.join();
+        if (error)
+            std::rethrow_exception(std::exchange(error, nullptr));
+    }
+
+private:
+    std::thread thread;
+    std::exception_ptr error;
+};
+
+// A temporary file that holds the tree's progress while the table's lines
+// are printed; null where none can be had, and the tree then waits its turn.
+struct HeldOutput {
+    std::FILE* file = std::tmpfile();
+    ~HeldOutput()
+    {
+        if (file)
+            std::fclose(file);
+    }
+    void printTo(std::FILE* out)
+    {
+        std::rewind(file);
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            std::fwrite(chunk, 1, n, out);
+        std::fflush(out);
+    }
+};
+
 }  // namespace
 
 void loadContent(const uint8_t* blob, uint32_t size, Scene& scene, Song& song)
@@ -31,24 +98,73 @@ void loadContent(const uint8_t* blob, uint32_t size, Scene& scene, Song& song)
     loadSong(reader, song);
 }
 
-void prepareContent(const uint8_t* blob, uint32_t size, Scene& scene, Song& song, StartupTimes* times)
+void prepareContent(const uint8_t* blob, uint32_t size, Scene& scene, Song& song)
+{
+    loadContent(blob, size, scene, song);
+    // Only the tree prints, so it prints as it goes.
+    Beside synthesis([&] { song.pcm = synthesiseSong(song); });
+    prepareGeometry(scene);
+    synthesis.join();
+}
+
+void prepareShow(const uint8_t* blob, uint32_t size, Scene& scene, Song& song, SongStream* stream,
+                 uint32_t startFrame, StartupTimes* times)
 {
     StartupTimes ignored;
     StartupTimes& t = times ? *times : ignored;
-    Clock::time_point mark = Clock::now();
-    loadContent(blob, size, scene, song);
+    const Clock::time_point begin = Clock::now();
+    Clock::time_point mark = begin;
+    try {
+        loadContent(blob, size, scene, song);
+    } catch (...) {
+        textDisplay();  // its lines come before the loader's message, as they always have
+        throw;
+    }
     t.loading = millisecondsSince(mark);
-    song.pcm = synthesiseSong(song);
-    t.synthesis = millisecondsSince(mark);
-    prepareGeometry(scene);
-    t.tree = millisecondsSince(mark);
+
+    HeldOutput held;
+    Beside tableAndLead([&] {
+        Clock::time_point own = Clock::now();
+        textDisplay();
+        t.table = millisecondsSince(own);
+        if (stream)
+            stream->begin(song, startFrame);
+        t.songLead = millisecondsSince(own);
+    });
+    BuildOptions options;
+    if (held.file)
+        options.progress = held.file;
+    else
+        tableAndLead.join();
+    Clock::time_point own = Clock::now();
+    try {
+        prepareGeometry(scene, options);
+    } catch (...) {
+        tableAndLead.join();  // a broken song was always reported before a broken mesh
+        throw;
+    }
+    t.tree = millisecondsSince(own);
+    tableAndLead.join();
+    t.beside = millisecondsSince(mark);
+    if (held.file)
+        held.printTo(stdout);
+    if (stream)
+        stream->fillRest();
+    t.prepared = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
 }
 
 std::string formatStartupTimes(const StartupTimes& t)
 {
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "start-up: table %.1f ms, loading %.1f ms, synthesis %.1f ms, tree %.1f ms, total %.1f ms\n",
-                  t.table, t.loading, t.synthesis, t.tree, t.table + t.loading + t.synthesis + t.tree);
+    char text[512];
+    int n = std::snprintf(text, sizeof text,
+                          "start-up: loading %.1f ms, then side by side table %.1f ms + song lead %.1f ms | tree "
+                          "%.1f ms (%.1f ms together); %.1f ms in all\n",
+                          t.loading, t.table, t.songLead, t.tree, t.beside, t.prepared);
+    if (t.songRest > 0 && n > 0 && size_t(n) < sizeof text)
+        n += std::snprintf(text + n, sizeof text - size_t(n), "rest of the song: %.1f ms on the filler thread, "
+                           "behind the first frame\n", t.songRest);
+    if (t.firstFrame > 0 && n > 0 && size_t(n) < sizeof text)
+        std::snprintf(text + n, sizeof text - size_t(n), "first frame presented %.1f ms after the process began\n",
+                      t.firstFrame);
     return text;
 }

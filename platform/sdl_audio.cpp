@@ -60,8 +60,15 @@ bool SdlAudioOutput::play(const int16_t* samples, uint32_t sampleCount)
     want.callback = nullptr;  // queued, not pulled
     SDL_AudioSpec have{};
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device != 0 && waitForSamples)
+        waitForSamples();  // the queue takes a copy of them all
     if (device == 0 || SDL_QueueAudio(device, samples, uint32_t(bytes)) != 0) {
-        stop();
+        // The subsystem waits for stop(): letting go of it joins ALSA's
+        // hot-plug thread, which sleeps in steps of 100 ms, and the show's
+        // first frame would wait for that on a machine without a sound card.
+        if (device != 0)
+            SDL_CloseAudioDevice(device);
+        device = 0;
         return false;
     }
     SDL_PauseAudioDevice(device, 0);

@@ -17,7 +17,8 @@ struct SdlAudioOutput : AudioOutput {
 
     // Opens the default device (44,100 Hz, signed 16-bit little-endian,
     // stereo), queues the buffer (SDL copies it) and unpauses. False, with
-    // nothing printed, when SDL's audio or the device cannot be had.
+    // nothing printed, when SDL's audio or the device cannot be had; stop()
+    // then releases what SDL started.
     bool play(const int16_t* samples, uint32_t sampleCount) override;
     // On an open device the queue is emptied and filled anew, without the
     // pause of opening the device again.

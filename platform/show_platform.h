@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 struct ShowPlatform {
     virtual ~ShowPlatform() = default;
@@ -35,4 +36,8 @@ struct AudioOutput {
     // Holds playback where it is (true) or goes on from there (false), for
     // a show that is suspended; nothing happens when nothing plays.
     virtual void pause(bool) {}
+    // Where set, an output that copies the samples at play() rather than
+    // reading them as it plays calls it first: it returns once every sample
+    // of a song still in the making is final.
+    std::function<void()> waitForSamples;
 };

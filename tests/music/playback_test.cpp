@@ -133,8 +133,8 @@ TEST(SdlAudioOutput, MissingDeviceFailsSilently)
         EXPECT_FALSE(played) << driver;
         EXPECT_EQ(printed, "after") << driver;
         EXPECT_EQ(output.device, 0u);
+        output.stop();  // releases SDL's audio, harmless when nothing plays
         EXPECT_FALSE(output.audioStarted);
-        output.stop();  // harmless when nothing plays
     }
 }
 

@@ -1,0 +1,92 @@
+// The show's start-up against the whole preparation: the same tree, the same
+// song, and the tree's progress printed in full after the table's lines.
+#include "driver/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "assets/content_blob.h"
+#include "bsp/bsp_node.h"
+#include "bsp/triangle.h"
+#include "content/scene.h"
+#include "music/song.h"
+#include "music/song_stream.h"
+
+namespace {
+
+// Same shape, planes and tests, each test standing for the triangle of the
+// same index.
+void expectSameTree(const Scene& a, const BspNode& x, const Scene& b, const BspNode& y, uint32_t& nodes)
+{
+    ++nodes;
+    ASSERT_EQ(std::memcmp(static_cast<const Plane*>(&x), static_cast<const Plane*>(&y), sizeof(Plane)), 0);
+    ASSERT_EQ(x.testCount, y.testCount);
+    for (uint32_t i = 0; i < x.testCount; ++i) {
+        ASSERT_EQ(std::memcmp(&x.tests[i], &y.tests[i], offsetof(TriangleTest, triangle)), 0);
+        ASSERT_EQ(x.tests[i].triangle - a.triangles, y.tests[i].triangle - b.triangles);
+    }
+    ASSERT_EQ(x.children == nullptr, y.children == nullptr);
+    if (x.children) {
+        expectSameTree(a, x.children[0], b, y.children[0], nodes);
+        expectSameTree(a, x.children[1], b, y.children[1], nodes);
+    }
+}
+
+class ShowStartUp : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(ShowStartUp, MakesTheTreeAndSongOfTheWholePreparation)
+{
+    Scene whole;
+    Song wholeSong;
+    testing::internal::CaptureStdout();
+    prepareContent(CONTENT_BLOB, CONTENT_BLOB_SIZE, whole, wholeSong);
+    const std::string wholeOutput = testing::internal::GetCapturedStdout();
+    const std::unique_ptr<int16_t[]> expected(wholeSong.pcm);
+
+    Scene scene;
+    Song song;
+    SongStream stream;
+    StartupTimes times;
+    testing::internal::CaptureStdout();
+    prepareShow(CONTENT_BLOB, CONTENT_BLOB_SIZE, scene, song, &stream, GetParam(), &times);
+    const std::string output = testing::internal::GetCapturedStdout();
+    const std::unique_ptr<int16_t[]> pcm(song.pcm);
+    ASSERT_TRUE(stream.waitUntilComplete());
+    stream.stop();
+
+    // The table's lines appear only where this process had not built it yet.
+    ASSERT_GT(wholeOutput.size(), std::strlen("Generate BSPTree"));
+    const std::string tableLines = output.substr(0, output.size() - std::min(output.size(), wholeOutput.size()));
+    EXPECT_TRUE(tableLines.empty() || tableLines == "Init colors...\nInit LUT...\n") << tableLines;
+    EXPECT_EQ(output.substr(tableLines.size()), wholeOutput);
+
+    ASSERT_EQ(song.sampleCount, wholeSong.sampleCount);
+    EXPECT_EQ(std::memcmp(pcm.get(), expected.get(), size_t(song.sampleCount) * 2), 0);
+    ASSERT_EQ(scene.triangleCount, whole.triangleCount);
+    for (uint32_t i = 0; i < scene.triangleCount; ++i)
+        ASSERT_EQ(std::memcmp(&scene.triangles[i], &whole.triangles[i], offsetof(Triangle, material)), 0) << i;
+    uint32_t nodes = 0;
+    expectSameTree(scene, scene.nodes[0], whole, whole.nodes[0], nodes);
+    EXPECT_EQ(wholeOutput, "Generate BSPTree" + std::string(nodes, '.'));
+    EXPECT_GT(times.tree, 0.0);
+}
+
+// From the start, and from a minute in, as an author's start time would.
+INSTANTIATE_TEST_SUITE_P(StartFrames, ShowStartUp, testing::Values(0u, 60u * 44100u + 1u));
+
+TEST(ShowStartUp, WithoutAStreamMakesNoSong)
+{
+    Scene scene;
+    Song song;
+    testing::internal::CaptureStdout();
+    prepareShow(CONTENT_BLOB, CONTENT_BLOB_SIZE, scene, song, nullptr);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(song.pcm, nullptr);
+    EXPECT_GT(scene.triangleCount, 0u);
+    EXPECT_NE(output.find("Generate BSPTree."), std::string::npos);
+}
+
+}  // namespace
