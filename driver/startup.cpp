@@ -132,6 +132,7 @@ void prepareShow(const uint8_t* blob, uint32_t size, Scene& scene, Song& song, S
         t.songLead = millisecondsSince(own);
     });
     BuildOptions options;
+    options.report = &t.treeBuild;
     if (held.file)
         options.progress = held.file;
     else
@@ -163,6 +164,9 @@ std::string formatStartupTimes(const StartupTimes& t)
     if (t.songRest > 0 && n > 0 && size_t(n) < sizeof text)
         n += std::snprintf(text + n, sizeof text - size_t(n), "rest of the song: %.1f ms on the filler thread, "
                            "behind the first frame\n", t.songRest);
+    if (n > 0 && size_t(n) < sizeof text)
+        n += std::snprintf(text + n, sizeof text - size_t(n), "tree: %s, %llu classifications\n",
+                           treeRuleName(t.treeBuild.rule), static_cast<unsigned long long>(t.treeBuild.work));
     if (t.firstFrame > 0 && n > 0 && size_t(n) < sizeof text)
         std::snprintf(text + n, sizeof text - size_t(n), "first frame presented %.1f ms after the process began\n",
                       t.firstFrame);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "bsp/bsp_builder.h"
+
 struct Scene;
 struct Song;
 class SongStream;
@@ -21,6 +23,7 @@ struct StartupTimes {
     double prepared = 0;  // wall time from the start of loading to the end of start-up
     double songRest = 0;  // the rest of the song on the filler thread, behind the first frame
     double firstFrame = 0;  // from the process's start to its first frame presented; 0 unknown
+    BuildReport treeBuild;  // the rule that built the tree, and its work
 };
 
 // Loads the scene and the song; throws ContentError on malformed content.
