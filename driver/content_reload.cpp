@@ -109,6 +109,7 @@ void swapInContent(ShowContext& c, ShowState& s, Scene& scene, Song& song)
     if (c.songStream) {
         c.songStream->stop();
         c.songStream = nullptr;
+        c.audio.finalEnd = nullptr;
     }
     // The device lets go of the old samples when it takes the new ones.
     startPlaybackAt(song, c.audio, showTime, c.span.loopEndMs);

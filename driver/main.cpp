@@ -189,7 +189,7 @@ int runTerminalShow(const CommandLine& options, const FileStamp& watched, const 
     bool cropped = false;
     {
         NativeShow native(request);
-        native.audio->waitForSamples = [&stream] { stream.waitUntilComplete(); };
+        native.audio->finalEnd = [&stream](uint32_t first, uint32_t end) { return stream.finalEnd(first, end); };
         ShowState state;
         ShowContext context{scene, song, display, *native.console, *native.platform, *native.audio, options.picture};
         context.songStream = &stream;

@@ -254,6 +254,7 @@ bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
     postProcess(s, *c.scene.renderImage, observer);
     showPicture(c, s);
     notify(observer, PassPhase::Present);
+    c.audio.feed();
 
     showFrameRateTitle(c, s);
     s.frameCounter += 1;
@@ -264,6 +265,7 @@ void showFadeStep(ShowContext& c, ShowState& s)
 {
     scaleImage(s.outputImage, FADE_FACTOR);
     showPicture(c, s);
+    c.audio.feed();
     s.fadeSteps += 1;
 }
 

@@ -230,6 +230,20 @@ bool SongStream::waitUntilComplete()
     return waitUntilFinal(0, sampleCount / 2);
 }
 
+uint32_t SongStream::finalEnd(uint32_t first, uint32_t end) const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (isFinal(first, end))
+        return end;
+    // A final stretch ends where one of the two made parts ends.
+    uint32_t best = first;
+    for (const uint32_t candidate : {beforeEnd(), afterEnd()}) {
+        if (candidate > best && candidate < end && isFinal(first, candidate))
+            best = candidate;
+    }
+    return best;
+}
+
 double SongStream::fillMilliseconds() const
 {
     const std::lock_guard<std::mutex> lock(mutex);

@@ -43,6 +43,10 @@ public:
     bool waitUntilFinal(uint32_t firstFrame, uint32_t endFrame);
     bool waitUntilComplete();
 
+    // How far from value index first (up to end) the values are final,
+    // without waiting: first when the value at first is not.
+    uint32_t finalEnd(uint32_t first, uint32_t end) const;
+
     // Milliseconds from fillRest() (or the end of begin()) until the song
     // was complete; 0 until then.
     double fillMilliseconds() const;

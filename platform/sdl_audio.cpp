@@ -1,4 +1,4 @@
-// SDL2 back end of AudioOutput: open, queue in one call, unpause.
+// SDL2 back end of AudioOutput: open, queue what is made, unpause; queue the rest as it is made.
 #include "platform/sdl_audio.h"
 
 #include <SDL.h>
@@ -42,11 +42,40 @@ struct QuietStderr {
 
 }  // namespace
 
+namespace {
+
+// Queues values from..end of the buffer as far as they are final; false when SDL refuses them.
+bool queueFinal(SdlAudioOutput& output, uint32_t from, uint32_t end)
+{
+    const uint32_t upTo = output.finalEnd ? output.finalEnd(from, end) : end;
+    if (upTo > from && SDL_QueueAudio(output.device, output.buffer + from, (upTo - from) * uint32_t(sizeof(int16_t))) != 0)
+        return false;
+    output.queuedEnd = upTo > from ? upTo : from;
+    return true;
+}
+
+}  // namespace
+
 bool SdlAudioOutput::play(const int16_t* samples, uint32_t sampleCount)
 {
+    return playStretch(samples, 0, sampleCount);
+}
+
+bool SdlAudioOutput::playStretch(const int16_t* samples, uint32_t first, uint32_t end)
+{
+    buffer = samples;
+    stretchEnd = end;
+    if (device != 0) {
+        // The queue is emptied and filled anew, without the pause of opening the device again.
+        SDL_ClearQueuedAudio(device);
+        if (!queueFinal(*this, first, end)) {
+            stop();
+            return false;
+        }
+        return true;
+    }
     stop();
-    const uint64_t bytes = uint64_t(sampleCount) * sizeof(int16_t);
-    if (bytes > 0xFFFFFFFFu)
+    if (uint64_t(end - first) * sizeof(int16_t) > 0xFFFFFFFFu)
         return false;
     QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
@@ -60,9 +89,7 @@ bool SdlAudioOutput::play(const int16_t* samples, uint32_t sampleCount)
     want.callback = nullptr;  // queued, not pulled
     SDL_AudioSpec have{};
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device != 0 && waitForSamples)
-        waitForSamples();  // the queue takes a copy of them all
-    if (device == 0 || SDL_QueueAudio(device, samples, uint32_t(bytes)) != 0) {
+    if (device == 0 || !queueFinal(*this, first, end)) {
         // The subsystem waits for stop(): letting go of it joins ALSA's
         // hot-plug thread, which sleeps in steps of 100 ms, and the show's
         // first frame would wait for that on a machine without a sound card.
@@ -75,16 +102,10 @@ bool SdlAudioOutput::play(const int16_t* samples, uint32_t sampleCount)
     return true;
 }
 
-bool SdlAudioOutput::playStretch(const int16_t* samples, uint32_t first, uint32_t end)
+void SdlAudioOutput::feed()
 {
-    if (device == 0)
-        return play(samples + first, end - first);
-    SDL_ClearQueuedAudio(device);
-    if (SDL_QueueAudio(device, samples + first, (end - first) * uint32_t(sizeof(int16_t))) != 0) {
+    if (device != 0 && queuedEnd < stretchEnd && !queueFinal(*this, queuedEnd, stretchEnd))
         stop();
-        return false;
-    }
-    return true;
 }
 
 void SdlAudioOutput::stop()

@@ -1,5 +1,6 @@
-// AudioOutput on SDL2's default device: the whole buffer is queued at once
-// and the device plays it while the show runs.
+// AudioOutput on SDL2's default device: the buffer is queued as far as it is
+// made (all of it at once for a whole song) and the device plays it while the
+// show runs.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,11 @@
 struct SdlAudioOutput : AudioOutput {
     uint32_t device = 0;  // SDL audio device id, 0 when closed
     bool audioStarted = false;
+    // The stretch being played: the queue holds values up to queuedEnd, and
+    // feed() adds what is final beyond, up to stretchEnd.
+    const int16_t* buffer = nullptr;
+    uint32_t queuedEnd = 0;
+    uint32_t stretchEnd = 0;
 
     SdlAudioOutput() = default;
     SdlAudioOutput(const SdlAudioOutput&) = delete;
@@ -16,7 +22,8 @@ struct SdlAudioOutput : AudioOutput {
     ~SdlAudioOutput() override { stop(); }
 
     // Opens the default device (44,100 Hz, signed 16-bit little-endian,
-    // stereo), queues the buffer (SDL copies it) and unpauses. False, with
+    // stereo), queues the buffer as far as it is final (SDL copies it) and
+    // unpauses. False, with
     // nothing printed, when SDL's audio or the device cannot be had; stop()
     // then releases what SDL started.
     bool play(const int16_t* samples, uint32_t sampleCount) override;
@@ -27,6 +34,8 @@ struct SdlAudioOutput : AudioOutput {
     void stop() override;
     // The queue keeps its place while the device is paused.
     void pause(bool paused) override;
+    // Queues the values made final since the last call.
+    void feed() override;
 };
 
 // Bytes still queued for the device; 0 when nothing plays.

@@ -36,8 +36,11 @@ struct AudioOutput {
     // Holds playback where it is (true) or goes on from there (false), for
     // a show that is suspended; nothing happens when nothing plays.
     virtual void pause(bool) {}
-    // Where set, an output that copies the samples at play() rather than
-    // reading them as it plays calls it first: it returns once every sample
-    // of a song still in the making is final.
-    std::function<void()> waitForSamples;
+    // Called between the show's passes: an output that copies the samples
+    // rather than reading them as it plays takes those made final since.
+    virtual void feed() {}
+    // Where set, the song is still in the making: finalEnd(first, end) is
+    // how far from value first (up to end) its values are final, and an
+    // output that copies them copies no further.
+    std::function<uint32_t(uint32_t first, uint32_t end)> finalEnd;
 };

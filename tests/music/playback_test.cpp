@@ -110,6 +110,61 @@ TEST(SdlAudioOutput, DiskDriverPlaysTheBufferByteForByte)
     EXPECT_TRUE(std::all_of(played.begin() + long(lead + size), played.end(), [](uint8_t b) { return b == 0; }));
 }
 
+// A song still in the making: the output copies only what is final when it
+// starts, then what feed() finds made since. The values not yet made hold
+// noise, which must never reach the device.
+TEST(SdlAudioOutput, DiskDriverPlaysASongFedAsItIsMade)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("shadeshow_fed_audio_" + std::to_string(::getpid()) + ".raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    // About five times as fast as the song plays: the feeding below keeps well ahead.
+    setenv("SDL_DISKAUDIODELAY", "20", 1);
+
+    Song song;
+    const std::unique_ptr<int16_t[]> whole = threeSeconds(song);
+    const uint32_t count = uint32_t(song.sampleCount);
+    std::vector<int16_t> buffer(count, int16_t(0x5555));
+    constexpr uint32_t STEP = 22050;  // a quarter of a second of values
+    uint32_t made = 0;
+    auto make = [&](uint32_t upTo) {
+        upTo = std::min(upTo, count);
+        std::copy(whole.get() + made, whole.get() + upTo, buffer.begin() + made);
+        made = upTo;
+    };
+    make(2 * STEP);
+    song.pcm = buffer.data();
+    {
+        SdlAudioOutput output;
+        output.finalEnd = [&made](uint32_t first, uint32_t end) { return std::max(first, std::min(made, end)); };
+        ASSERT_TRUE(startPlayback(song, output)) << "the disk driver did not open";
+        while (made < count) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            make(made + STEP);
+            output.feed();
+        }
+        EXPECT_TRUE(waitUntilDrained(output, 60000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last chunk is being written
+        output.stop();
+    }
+    song.pcm = nullptr;
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> played{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(file);
+    const uint8_t* expected = reinterpret_cast<const uint8_t*>(whole.get());
+    const size_t size = size_t(count) * 2;
+    const size_t lead = size_t(std::find_if(played.begin(), played.end(), [](uint8_t b) { return b != 0; }) -
+                               played.begin());
+    ASSERT_GE(played.size(), lead + size);
+    EXPECT_TRUE(std::equal(expected, expected + size, played.begin() + long(lead))) << "a gap, or unmade values";
+    EXPECT_TRUE(std::all_of(played.begin() + long(lead + size), played.end(), [](uint8_t b) { return b == 0; }));
+}
+
 TEST(SdlAudioOutput, MissingDeviceFailsSilently)
 {
     // An unknown driver, and ALSA asked for a device that does not exist

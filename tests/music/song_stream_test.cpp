@@ -111,6 +111,11 @@ TEST(ProgressiveSong, StoppedEarlyKeepsTheLeadAndSaysWhatIsMissing)
     EXPECT_FALSE(stream.waitUntilFinal(44099, 44100 + 10));
     EXPECT_FALSE(stream.waitUntilComplete());
     EXPECT_EQ(std::memcmp(pcm.get() + 88200, expected.get() + 88200, 4 * 4410), 0);
+    // What an output that copies may take, in 16-bit values: the lead and no further.
+    EXPECT_EQ(stream.finalEnd(88200, 200000), 88200u + 2 * 4410);
+    EXPECT_EQ(stream.finalEnd(88200, 90000), 90000u);
+    EXPECT_EQ(stream.finalEnd(88198, 90000), 88198u);
+    EXPECT_EQ(stream.finalEnd(100000, 200000), 100000u);
 }
 
 TEST(ProgressiveSong, AWaiterMakesWhatNoFillerHasMade)
