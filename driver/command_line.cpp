@@ -34,6 +34,9 @@ const char* const USAGE_TEXT =
     "                       start would have it (replayed when that takes under a\n"
     "                       second, else warmed up at S, and said so); also for\n"
     "                       --snapshot and --record\n"
+    "  --replay=S           with --from or --loop: replay the show's beginning for\n"
+    "                       at most S seconds to find the exposure there (default\n"
+    "                       1; 0 always warms up at the start time)\n"
     "  --loop=A,B           play the stretch from A to B seconds over and over,\n"
     "                       picture and music, to work on one part of the show\n"
     "  --watch              with --content: load FILE again whenever it changes\n"
@@ -114,9 +117,20 @@ bool parseOneTime(const std::string& text, double& seconds)
 }
 
 // --from, --loop and --watch: where the show starts, what it repeats, what it reloads.
-bool parsePreview(const std::string& from, const std::string& loop, CommandLine& result, std::string& error)
+bool parsePreview(const std::string& from, const std::string& loop, const std::string& replay, CommandLine& result,
+                  std::string& error)
 {
     const bool show = result.mode == RunMode::Show;
+    if (!replay.empty()) {
+        if (from.empty() && loop.empty()) {
+            error = "--replay is used with --from or --loop";
+            return false;
+        }
+        if (!parseOneTime(replay, result.replaySeconds) || result.replaySeconds > 3600.0) {
+            error = "--replay needs seconds from 0 to 3600, not '" + replay + "'";
+            return false;
+        }
+    }
     if (!from.empty()) {
         if (!show && result.mode != RunMode::Snapshot && result.mode != RunMode::Record) {
             error = "--from is used with the show in a terminal, --snapshot or --record";
@@ -190,6 +204,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
     std::string frameCap;
     std::string from;
     std::string loop;
+    std::string replay;
     bool modeSet = false;
     auto setMode = [&](RunMode mode) {
         if (modeSet && result.mode != mode) {
@@ -242,6 +257,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
             {"--max-fps", &frameCap, RunMode::Show, false},
             {"--from", &from, RunMode::Show, false},
             {"--loop", &loop, RunMode::Show, false},
+            {"--replay", &replay, RunMode::Show, false},
         };
         bool handled = false;
         for (const Valued& option : valued) {
@@ -318,7 +334,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
         }
         result.threads = uint32_t(threads[0] - '0');
     }
-    if (!parsePreview(from, loop, result, error))
+    if (!parsePreview(from, loop, replay, result, error))
         return false;
     return !frameCap.empty() ? parseFrameCap(frameCap, result, error) : true;
 }

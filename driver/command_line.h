@@ -35,6 +35,9 @@ struct CommandLine {
     double loopStartSeconds = -1.0;
     double loopEndSeconds = -1.0;
     bool watch = false;  // --watch: reload contentFile whenever it changes
+    // --replay: how long a later start may replay the show's beginning to find
+    // its exposure, seconds.
+    double replaySeconds = 1.0;
 };
 
 // False with a one-line reason in error when the arguments make no sense.

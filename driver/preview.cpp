@@ -47,7 +47,8 @@ WarmUp warmUpFor(const CommandLine& options, const ShowSpan& span, Scene& scene,
     PictureRequest picture = options.picture;
     if (picture.size != SizeMode::Fixed)
         picture = PictureRequest{SizeMode::Fixed, 80, 50, CellMode::Shade};
-    return warmUp(scene, song, display, floatingPointMode, picture, options.threads, span.fromMs);
+    return warmUp(scene, song, display, floatingPointMode, picture, options.threads, span.fromMs,
+                  options.replaySeconds);
 }
 
 uint32_t songStartFrame(const CommandLine& options)

@@ -70,6 +70,11 @@ WarmUp warmUp(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floa
     if (fromMs == 0)
         return result;
     Rehearsal r(scene, song, display, floatingPointMode, picture, threads);
+    if (!(budgetSeconds > 0.0)) {
+        result.replayed = false;
+        result.warm = settleAt(r, fromMs);
+        return result;
+    }
     ShowState& state = r.show.state;
     // Pass k is shown at k * 40 ms; those before fromMs make the exposure.
     result.passes = (fromMs + FIXED_STEP_MS - 1) / FIXED_STEP_MS;
@@ -105,8 +110,11 @@ std::string warmUpNotice(const WarmUp& warmUp, uint32_t fromMs)
 {
     if (warmUp.replayed)
         return {};
+    const std::string notice =
+        "the exposure at " + millisecondsLabel(fromMs) + " s was warmed up there, not replayed from the start";
+    if (!(warmUp.replaySeconds > 0.0))
+        return notice;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", warmUp.replaySeconds);
-    return "the exposure at " + millisecondsLabel(fromMs) +
-           " s was warmed up there, not replayed from the start (that would take about " + seconds + " s)";
+    return notice + " (that would take about " + seconds + " s; --replay " + seconds + " would wait for it)";
 }

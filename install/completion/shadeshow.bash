@@ -19,6 +19,7 @@ _shadeshow()
     --threads) values='1 2 3 4' ;;
     --max-fps) values='0 30 60 120' ;;
     --fps) values='10 25 50' ;;
+    --replay) values='0 1 5 30' ;;
     --snapshot | --from | --loop) return ;;
     --content | --record | --wav)
         compopt -o filenames
@@ -32,7 +33,7 @@ _shadeshow()
         ;;
     esac
     if [[ -z $values ]]; then
-        values='--size --cells --colors --console --content --from --loop --watch --threads --max-fps --snapshot --out
+        values='--size --cells --colors --console --content --from --loop --replay --watch --threads --max-fps --snapshot --out
             --bench --record --fps --wav --help --version'
     fi
     mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur")

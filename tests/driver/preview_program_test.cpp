@@ -43,6 +43,8 @@ TEST(PreviewProgram, TimesAndOptionsThatMakeNoSenseAreRefusedInOneLine)
         {{"--loop", "9,3"}, false, 2, "--loop 9,3: the stretch must end after it starts"},
         {{"--loop", "3,3"}, false, 2, "the stretch must end after it starts"},
         {{"--loop", "2,3", "--from", "1"}, false, 2, "--from 1 lies outside --loop 2,3"},
+        {{"--replay", "5"}, false, 2, "--replay is used with --from or --loop"},
+        {{"--from", "1", "--replay", "soon"}, false, 2, "--replay needs seconds from 0 to 3600, not 'soon'"},
         {{"--loop", "1,2", "--bench"}, false, 2, "--loop is only used with the show in a terminal"},
         {{"--watch"}, false, 2, "--watch needs --content FILE, the file to watch"},
         {{"--watch", "--content", content, "--snapshot", "1", "--out", dir}, false, 2,
@@ -97,15 +99,12 @@ TEST(PreviewProgram, FromShowsThePicturesOfARunFromTheStart)
             const std::string dir = temporaryPath("shots");
             std::vector<std::string> run = arguments;
             run.insert(run.end(), {"--snapshot", c.times, "--out", dir});
+            // Time enough to replay on any machine, sanitizers included.
             if (late)
-                run.insert(run.end(), {"--from", c.from});
+                run.insert(run.end(), {"--from", c.from, "--replay", "600"});
             const ProgramRun result = runProgram(withArguments(run));
             EXPECT_EQ(result.exitCode, 0) << result.errors;
-            // A machine slowed down by sanitizers may not replay 50 passes of
-            // the built-in show within a second; then there is nothing to compare.
-            if (c.blob.empty() && result.errors.find("was warmed up there") != std::string::npos)
-                GTEST_SKIP() << "the replay did not fit its second here: " << result.errors;
-            EXPECT_EQ(result.errors, "") << "the replay should fit its second";
+            EXPECT_EQ(result.errors, "") << "the replay should fit its time";
             for (const auto& entry : std::filesystem::directory_iterator(dir))
                 pictures[late][entry.path().filename().string()] = readFile(entry.path().string());
             std::filesystem::remove_all(dir);
@@ -203,7 +202,7 @@ TEST(PreviewProgram, WatchReportsABrokenBlobAndTakesTheNextGoodOne)
     writeFile(content, smallContent(255, 4));
     std::vector<uint8_t> broken = smallContent(255, 4);
     broken[0] = 4;
-    ProgramOptions options = withArguments({"--content", content, "--watch", "--from", "5"});
+    ProgramOptions options = withArguments({"--content", content, "--watch", "--from", "5", "--replay", "600"});
     options.onTerminal = true;
     options.environment = {"SDL_AUDIODRIVER=dummy"};
     options.escapeAfterSeconds = 6.0;
