@@ -159,7 +159,7 @@ cmake -S . -B build-aarch64 -G Ninja -DCMAKE_BUILD_TYPE=Release -DSHADESHOW_BENC
     -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
 cmake --build build-aarch64 -j "$jobs"
 ctest --test-dir build-aarch64 --output-on-failure -j "$jobs" --timeout 600 \
-    -E '^(FirstContent|FirstContentScene|ProgramSize|Program|RecordingProgram|SnapshotProgram|AuthorMistakes|DocsExample|DesignedShow|CompileWatch|ContactSheetScript)\.|^ShowContent\.ToolWrites|^QuietMistakes\.TheProgram|^Signals/FatalSignal\..*/QUIT'
+    -E '^(FirstContent|FirstContentScene|ProgramSize|Program|RecordingProgram|SnapshotProgram|PreviewProgram|AuthorMistakes|DocsExample|DesignedShow|CompileWatch|ContactSheetScript)\.|^ShowContent\.ToolWrites|^QuietMistakes\.TheProgram|^Signals/FatalSignal\..*/QUIT'
 SHADESHOW_SMOKE_SECONDS=10,25 tests/smoke/cross_smoke.sh aarch64 build-test build-aarch64
 echo "aarch64 build, tests and comparison: $((SECONDS - aarch64_start)) s" >&2
 echo "All tests passed."
