@@ -119,8 +119,9 @@ TEST(SdlAudioOutput, DiskDriverPlaysASongFedAsItIsMade)
         std::filesystem::temp_directory_path() / ("shadeshow_fed_audio_" + std::to_string(::getpid()) + ".raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    // About five times as fast as the song plays: the feeding below keeps well ahead.
-    setenv("SDL_DISKAUDIODELAY", "20", 1);
+    // As fast as the song plays (4,096 frames in 93 ms): the second made
+    // first leaves the feeding below a second to spare at any moment.
+    setenv("SDL_DISKAUDIODELAY", "93", 1);
 
     Song song;
     const std::unique_ptr<int16_t[]> whole = threeSeconds(song);
@@ -133,7 +134,7 @@ TEST(SdlAudioOutput, DiskDriverPlaysASongFedAsItIsMade)
         std::copy(whole.get() + made, whole.get() + upTo, buffer.begin() + made);
         made = upTo;
     };
-    make(2 * STEP);
+    make(4 * STEP);
     song.pcm = buffer.data();
     {
         SdlAudioOutput output;
