@@ -202,7 +202,8 @@ TEST(PreviewProgram, WatchReportsABrokenBlobAndTakesTheNextGoodOne)
     writeFile(content, smallContent(255, 4));
     std::vector<uint8_t> broken = smallContent(255, 4);
     broken[0] = 4;
-    ProgramOptions options = withArguments({"--content", content, "--watch", "--from", "5", "--replay", "600"});
+    // A short replay, so that the show watches well before the first edit.
+    ProgramOptions options = withArguments({"--content", content, "--watch", "--from", "2", "--replay", "600"});
     options.onTerminal = true;
     options.environment = {"SDL_AUDIODRIVER=dummy"};
     options.escapeAfterSeconds = 6.0;
