@@ -86,7 +86,9 @@ inline RTCRay embreeRay(const frame_rays::Ray& ray)
     return r;
 }
 
-inline void nearest(const frame_rays::RaySet& rays, std::vector<uint32_t>& hits)
+// Each ray's nearest hit, handed to use(i, hit).
+template <typename Use>
+void intersectAll(const frame_rays::RaySet& rays, Use use)
 {
     RTCScene s = scene();
     RTCIntersectContext context;
@@ -97,24 +99,21 @@ inline void nearest(const frame_rays::RaySet& rays, std::vector<uint32_t>& hits)
         rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
         rayHit.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
         rtcIntersect1(s, &context, &rayHit);
-        hits[i] = rayHit.hit.geomID == RTC_INVALID_GEOMETRY_ID ? tracers::NO_HIT : rayHit.hit.primID;
+        use(i, rayHit);
     }
+}
+
+inline void nearest(const frame_rays::RaySet& rays, std::vector<uint32_t>& hits)
+{
+    intersectAll(rays, [&hits](size_t i, const RTCRayHit& rayHit) {
+        hits[i] = rayHit.hit.geomID == RTC_INVALID_GEOMETRY_ID ? tracers::NO_HIT : rayHit.hit.primID;
+    });
 }
 
 // The parameter of each ray's nearest hit; the limit where there is none.
 inline void nearestDistances(const frame_rays::RaySet& rays, std::vector<float>& distances)
 {
-    RTCScene s = scene();
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
-    for (size_t i = 0; i < rays.size(); ++i) {
-        RTCRayHit rayHit;
-        rayHit.ray = embreeRay(rays[i]);
-        rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-        rayHit.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-        rtcIntersect1(s, &context, &rayHit);
-        distances[i] = rayHit.ray.tfar;
-    }
+    intersectAll(rays, [&distances](size_t i, const RTCRayHit& rayHit) { distances[i] = rayHit.ray.tfar; });
 }
 
 // Embree marks a blocked ray by setting tfar to minus infinity.
