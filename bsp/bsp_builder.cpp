@@ -431,9 +431,9 @@ void distribute(BspNode& node, const PolygonList& list, uint32_t splitter, Polyg
 void buildTree(Triangle* triangles, uint32_t triangleCount, NodePool& pool, const BuildOptions& options)
 {
     std::fputs("Generate BSPTree", options.progress);
-    ThreadCrew crew(helpersFor(options));
+    ThreadCrew ownCrew(options.crew ? 0 : helpersFor(options));
     SearchScratch scratch;
-    scratch.crew = &crew;
+    scratch.crew = options.crew ? options.crew : &ownCrew;
     BuildReport report;
     if (!buildWithRule(TreeRule::Designed, triangles, triangleCount, pool, options, scratch, report)) {
         resetNodePool(pool);

@@ -10,6 +10,7 @@
 #include "bsp/polygon.h"
 
 struct Scene;
+struct ThreadCrew;
 struct Triangle;
 
 // Start of the splitter search: a candidate must cost less to be taken at all.
@@ -52,6 +53,8 @@ struct BuildOptions {
     // the same either way.
     bool inheritCounts = true;
     BuildReport* report = nullptr;  // filled in when given
+    // Helpers the caller keeps, used instead of threads - 1 new ones.
+    ThreadCrew* crew = nullptr;
 };
 
 const char* treeRuleName(TreeRule rule);

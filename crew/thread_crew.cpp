@@ -4,6 +4,8 @@
 #include <chrono>
 #include <system_error>
 
+#include "platform/thread_start.h"
+
 namespace {
 
 // How long a helper looks out for the next job before it sleeps: a while
@@ -27,10 +29,14 @@ void claimChunks(ThreadCrew& crew, uint32_t chunkCount, const ChunkJob& job, uin
         job(chunk, worker);
 }
 
-void helperLoop(ThreadCrew& crew, uint32_t worker, std::function<void()> threadStart)
+void takeMode(const FloatingPointControl& mode)
 {
-    if (threadStart)
-        threadStart();
+    if (!(readFloatingPointControl() == mode))
+        writeFloatingPointControl(mode);
+}
+
+void helperLoop(ThreadCrew& crew, uint32_t worker)
+{
     uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(crew.mutex);
     for (;;) {
@@ -51,8 +57,10 @@ void helperLoop(ThreadCrew& crew, uint32_t worker, std::function<void()> threadS
         const ChunkJob& job = *crew.job;
         const uint32_t chunkCount = crew.chunkCount;
         const bool perWorker = crew.perWorker;
+        const FloatingPointControl mode = crew.jobMode;
         ++crew.busy;
         lock.unlock();
+        takeMode(mode);
         if (perWorker)
             job(worker, worker);
         else
@@ -67,11 +75,11 @@ void helperLoop(ThreadCrew& crew, uint32_t worker, std::function<void()> threadS
 
 }  // namespace
 
-ThreadCrew::ThreadCrew(uint32_t helperCount, const std::function<void()>& threadStart)
+ThreadCrew::ThreadCrew(uint32_t helperCount)
 {
     for (uint32_t i = 0; i < helperCount; ++i) {
         try {
-            helpers.emplace_back(helperLoop, std::ref(*this), i + 1, threadStart);
+            helpers.push_back(startThread([this, worker = i + 1] { helperLoop(*this, worker); }));
         } catch (const std::system_error&) {
             break;  // work with the helpers there are
         }
@@ -98,6 +106,7 @@ void announce(ThreadCrew& crew, const ChunkJob& job, uint32_t chunkCount, bool p
         // No helper is busy between jobs, so the counter can be reset here.
         std::lock_guard<std::mutex> lock(crew.mutex);
         crew.job = &job;
+        crew.jobMode = readFloatingPointControl();
         crew.chunkCount = chunkCount;
         crew.perWorker = perWorker;
         crew.partsLeft = perWorker ? uint32_t(crew.helpers.size()) : 0;
@@ -126,6 +135,14 @@ void restCrew(ThreadCrew& crew)
 
 void runChunks(ThreadCrew& crew, uint32_t chunkCount, const ChunkJob& job)
 {
+    if (crew.dealsInTurn) {
+        const uint32_t workers = uint32_t(crew.helpers.size()) + 1;
+        runPerWorker(crew, [&](uint32_t worker, uint32_t) {
+            for (uint32_t chunk = worker; chunk < chunkCount; chunk += workers)
+                job(chunk, worker);
+        });
+        return;
+    }
     announce(crew, job, chunkCount, false);
     claimChunks(crew, chunkCount, job, 0);
     awaitHelpers(crew);

@@ -1,6 +1,9 @@
 // Helper threads kept for a tree build or a whole show: a shared job is cut
 // into chunks that the calling thread and the helpers claim in turn, so nobody
-// waits for a helper that has not started yet.
+// waits for a helper that has not started yet. Helpers compute every job in
+// the floating-point mode of the thread that hands it out, whatever mode they
+// were started in: which chunks a helper takes depends on timing, and a chunk
+// computed with other rounding would make another tree or picture.
 #pragma once
 
 #include <atomic>
@@ -10,6 +13,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/floating_point_mode.h"
 
 // job(chunk, worker): worker 0 is the calling thread, helpers are 1, 2, ...
 using ChunkJob = std::function<void(uint32_t chunk, uint32_t worker)>;
@@ -22,16 +27,18 @@ struct ThreadCrew {
     std::atomic<uint64_t> generation{0};  // counts the jobs handed out; written under the lock, read also without
     bool closing = false;
     const ChunkJob* job = nullptr;     // the job in hand; null between jobs
+    FloatingPointControl jobMode{};    // the floating-point mode of the job's caller
     uint32_t chunkCount = 0;
     std::atomic<uint32_t> nextChunk{0};
     uint32_t busy = 0;                 // helpers working on the job in hand
     bool perWorker = false;            // the job in hand is one part per worker, not chunks to claim
     uint32_t partsLeft = 0;            // per-worker job: helpers yet to run their part
     std::atomic<bool> resting{false};  // no job comes for a while: helpers sleep at once
+    // Chunk k goes to worker k mod workers rather than to whoever is free,
+    // so a test knows which thread computed what.
+    bool dealsInTurn = false;
 
-    // Each helper runs threadStart, if given, before its first job: the
-    // floating-point mode, for one, is a thread's own.
-    explicit ThreadCrew(uint32_t helperCount, const std::function<void()>& threadStart = {});
+    explicit ThreadCrew(uint32_t helperCount);
     ~ThreadCrew();
     ThreadCrew(const ThreadCrew&) = delete;
     ThreadCrew& operator=(const ThreadCrew&) = delete;

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/thread_start.h"
+
 // stb's PNG writer is header-only, so the same code builds for every platform
 // (Debian's libstb-dev on Linux, the header alone in cross builds).
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -30,7 +32,7 @@ void writePngPair(const std::string& firstPath, const RgbPicture& first, const s
     };
     std::thread helper;
     try {
-        helper = std::thread(writeSecond);
+        helper = startThread(writeSecond);
     } catch (const std::system_error&) {
         writeSecond();
     }

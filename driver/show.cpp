@@ -41,11 +41,11 @@ static_assert(MAX_SHOW_THREADS * PARTS_PER_THREAD <= MAX_FRAME_PARTS);
 
 // One helper per further thread asked for, or per further core; none where
 // threads cannot be had.
-std::shared_ptr<ThreadCrew> openCrew(ShowPlatform& platform, uint32_t threads)
+std::shared_ptr<ThreadCrew> openCrew(uint32_t threads)
 {
     const uint32_t wanted = threads > 0 ? threads : std::thread::hardware_concurrency();
     const uint32_t count = std::clamp(wanted, 1u, MAX_SHOW_THREADS);
-    return std::make_shared<ThreadCrew>(count - 1, [&platform] { platform.setShowFloatingPointMode(); });
+    return std::make_shared<ThreadCrew>(count - 1);
 }
 
 bool sharesWork(const ShowState& s) { return s.crew && !s.crew->helpers.empty(); }
@@ -340,7 +340,7 @@ void beginShow(ShowContext& c, ShowState& s)
     followScreen(c, s);
     c.platform.setShowFloatingPointMode();
     if (!s.crew)
-        s.crew = openCrew(c.platform, c.threads);
+        s.crew = openCrew(c.threads);
     // A show from the start runs exactly as designed: every offset below is 0.
     const ShowSpan& span = c.span;
     animationTime = float(span.fromMs) * TICKS_TO_PATH_UNITS;

@@ -16,6 +16,7 @@
 #include "music/song_loader.h"
 #include "music/song_stream.h"
 #include "music/synthesiser.h"
+#include "platform/thread_start.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ public:
             }
         };
         try {
-            thread = std::thread(guarded);
+            thread = startThread(guarded);
         } catch (const std::system_error&) {
             guarded();
         }

@@ -10,6 +10,7 @@
 #include "music/pitch_groups.h"
 #include "music/synth_sample.h"
 #include "music/synthesiser.h"
+#include "platform/thread_start.h"
 
 using namespace synth;
 
@@ -25,7 +26,7 @@ void onBothCores(const Work& work)
 {
     std::thread helper;
     try {
-        helper = std::thread(work, 1);
+        helper = startThread([&work] { work(1); });
     } catch (const std::system_error&) {
         work(1);
     }

@@ -3,16 +3,12 @@
 #include "music/song_stream.h"
 
 #include <algorithm>
-#include <cfenv>
 #include <chrono>
 #include <system_error>
 
 #include "music/synthesiser.h"
-
-#if defined(__x86_64__)
-#include <pmmintrin.h>
-#include <xmmintrin.h>
-#endif
+#include "platform/floating_point_mode.h"
+#include "platform/thread_start.h"
 
 namespace {
 
@@ -20,20 +16,9 @@ namespace {
 // from a thread in the show's floating-point mode (which threads started
 // from it inherit).
 struct DefaultFloatingPoint {
-    std::fenv_t saved;
-    DefaultFloatingPoint()
-    {
-        std::fegetenv(&saved);
-        std::fesetenv(FE_DFL_ENV);
-        // MinGW-w64's default environment resets the x87 unit alone: the SSE
-        // rounding and flushing are set here too.
-        std::fesetround(FE_TONEAREST);
-#if defined(__x86_64__)
-        _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_OFF);
-        _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_OFF);
-#endif
-    }
-    ~DefaultFloatingPoint() { std::fesetenv(&saved); }
+    const FloatingPointControl saved = readFloatingPointControl();
+    DefaultFloatingPoint() { setDefaultFloatingPointMode(); }
+    ~DefaultFloatingPoint() { writeFloatingPointControl(saved); }
     DefaultFloatingPoint(const DefaultFloatingPoint&) = delete;
     DefaultFloatingPoint& operator=(const DefaultFloatingPoint&) = delete;
 };
@@ -199,7 +184,7 @@ void SongStream::fillRest()
     work(all);
 #else
     try {
-        filler = std::thread([this, all] { work(all); });
+        filler = startThread([this, all] { work(all); });
     } catch (const std::system_error&) {
         work(all);
     }

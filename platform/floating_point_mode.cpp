@@ -85,3 +85,40 @@ FloatingPointMode currentFloatingPointMode()
     return FloatingPointMode{std::fegetround() == FE_TOWARDZERO, false, false, true};
 #endif
 }
+
+FloatingPointControl readFloatingPointControl()
+{
+#if defined(__x86_64__)
+    uint16_t x87;
+    asm volatile("fnstcw %0" : "=m"(x87));
+    constexpr uint32_t STATUS_FLAGS = 0x3F;  // what happened, not how to compute
+    return FloatingPointControl{_mm_getcsr() & ~STATUS_FLAGS, x87};
+#elif defined(__aarch64__)
+    return FloatingPointControl{readFpcr()};
+#else
+    return FloatingPointControl{std::fegetround()};
+#endif
+}
+
+void writeFloatingPointControl(const FloatingPointControl& control)
+{
+#if defined(__x86_64__)
+    _mm_setcsr(control.mxcsr);
+    asm volatile("fldcw %0" : : "m"(control.x87));
+#elif defined(__aarch64__)
+    writeFpcr(control.fpcr);
+#else
+    std::fesetround(control.rounding);
+#endif
+}
+
+bool operator==(const FloatingPointControl& a, const FloatingPointControl& b)
+{
+#if defined(__x86_64__)
+    return a.mxcsr == b.mxcsr && a.x87 == b.x87;
+#elif defined(__aarch64__)
+    return a.fpcr == b.fpcr;
+#else
+    return a.rounding == b.rounding;
+#endif
+}

@@ -2,6 +2,8 @@
 // to zero, every exception masked; and a read-back of the current mode.
 #pragma once
 
+#include <cstdint>
+
 struct FloatingPointMode {
     bool roundTowardZero;
     bool flushesDenormalResults;  // FTZ on x86-64, FZ on aarch64
@@ -14,3 +16,21 @@ void setShowFloatingPointMode();
 // exceptions masked), in which content is loaded, synthesised and built.
 void setDefaultFloatingPointMode();
 FloatingPointMode currentFloatingPointMode();
+
+// The floating-point control registers as they stand, to be handed from one
+// thread to another: a new thread starts in the creator's mode on some
+// systems and in the default mode on others (Windows).
+struct FloatingPointControl {
+#if defined(__x86_64__)
+    uint32_t mxcsr;
+    uint16_t x87;
+#elif defined(__aarch64__)
+    uint64_t fpcr;
+#else
+    int rounding;
+#endif
+};
+
+FloatingPointControl readFloatingPointControl();
+void writeFloatingPointControl(const FloatingPointControl& control);
+bool operator==(const FloatingPointControl& a, const FloatingPointControl& b);

@@ -72,9 +72,6 @@ size_t differingPixels(const Rendered& a, const Rendered& b)
     return count;
 }
 
-// The show's rounding, which the helpers must share.
-void roundTowardZero() { std::fesetround(FE_TOWARDZERO); }
-
 // The tests that follow in this process expect the rounding they had. Set
 // back by fesetround: MinGW-w64's fesetenv leaves the SSE rounding as it is.
 struct KeepRounding {
@@ -84,11 +81,13 @@ struct KeepRounding {
 
 TEST(SharedFrame, PartsOnHelpersGiveTheSinglyWalkedFrame)
 {
+    // Helpers started in another rounding than the frames are made in: they
+    // must take the caller's. Dealt in turn, the helper surely makes parts.
+    ThreadCrew oneHelper(1), noHelper(0);
+    oneHelper.dealsInTurn = true;
     const KeepRounding keep;
     std::fesetround(FE_TOWARDZERO);
     Scene& scene = shipped().scene;
-    // A new thread's rounding mode is not the creator's on every system.
-    ThreadCrew oneHelper(1, roundTowardZero), noHelper(0);
     const struct {
         uint32_t width, height;
         float aspect;
@@ -181,7 +180,7 @@ TEST(SharedFrame, ACachedBlockerOutsideTheTreeIsReplacedInTheOrderOfOneThread)
     std::vector<Triangle*> caches(scene.lightCount, nullptr);
     caches[0] = &phantom;
     const Rendered alone = render(scene, camera, caches, {});
-    ThreadCrew crew(1, roundTowardZero);
+    ThreadCrew crew(1);
     for (uint32_t parts : {2u, 3u, 4u}) {
         const Rendered shared = render(scene, camera, caches, {&crew, parts});
         EXPECT_EQ(differingPixels(shared, alone), 0u) << parts << " parts";

@@ -10,10 +10,13 @@
 
 #include "assets/content_blob.h"
 #include "bsp/bsp_node.h"
+#include "bsp/prepare_geometry.h"
 #include "bsp/triangle.h"
 #include "content/scene.h"
+#include "crew/thread_crew.h"
 #include "music/song.h"
 #include "music/song_stream.h"
+#include "platform/floating_point_mode.h"
 
 namespace {
 
@@ -87,6 +90,62 @@ TEST(ShowStartUp, WithoutAStreamMakesNoSong)
     EXPECT_EQ(song.pcm, nullptr);
     EXPECT_GT(scene.triangleCount, 0u);
     EXPECT_NE(output.find("Generate BSPTree."), std::string::npos);
+}
+
+// The same planes and tests, bit for bit, node for node.
+bool sameTree(const Scene& a, const BspNode& x, const Scene& b, const BspNode& y)
+{
+    if (std::memcmp(static_cast<const Plane*>(&x), static_cast<const Plane*>(&y), sizeof(Plane)) != 0 ||
+        x.testCount != y.testCount || (x.children == nullptr) != (y.children == nullptr))
+        return false;
+    for (uint32_t i = 0; i < x.testCount; ++i) {
+        if (std::memcmp(&x.tests[i], &y.tests[i], offsetof(TriangleTest, triangle)) != 0 ||
+            x.tests[i].triangle - a.triangles != y.tests[i].triangle - b.triangles)
+            return false;
+    }
+    return !x.children || (sameTree(a, x.children[0], b, y.children[0]) &&
+                           sameTree(a, x.children[1], b, y.children[1]));
+}
+
+struct ModeGuard {
+    const FloatingPointControl saved = readFloatingPointControl();
+    ~ModeGuard() { writeFloatingPointControl(saved); }
+};
+
+void buildShippedTree(Scene& scene, const BuildOptions& options)
+{
+    Song song;
+    loadContent(CONTENT_BLOB, CONTENT_BLOB_SIZE, scene, song);
+    prepareGeometry(scene, options);
+}
+
+// The helper, started in the default mode, is dealt every other chunk of each
+// large search while the tree is built in the show's mode: the tree must be
+// one thread's in that mode. (Windows starts a thread in its default mode.)
+TEST(ShowStartUp, HelpersBuildTheTreeInTheBuildersFloatingPointMode)
+{
+    ThreadCrew crew(1);
+    crew.dealsInTurn = true;
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    BuildOptions alone;
+    alone.threads = 1;
+    alone.progress = sink;
+    BuildOptions helped = alone;
+    helped.crew = &crew;
+
+    Scene inDefaultMode, inShowMode, byCrew;
+    buildShippedTree(inDefaultMode, alone);
+    {
+        const ModeGuard guard;
+        setShowFloatingPointMode();
+        buildShippedTree(inShowMode, alone);
+        buildShippedTree(byCrew, helped);
+    }
+    std::fclose(sink);
+    // The modes make other trees here, so a helper in the wrong one is seen.
+    ASSERT_FALSE(sameTree(inDefaultMode, inDefaultMode.nodes[0], inShowMode, inShowMode.nodes[0]));
+    EXPECT_TRUE(sameTree(inShowMode, inShowMode.nodes[0], byCrew, byCrew.nodes[0]));
 }
 
 }  // namespace
