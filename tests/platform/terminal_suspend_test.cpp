@@ -261,7 +261,9 @@ protected:
             const bool whole = std::none_of(model.cells.begin(), model.cells.end(), [](const ConsoleCell& cell) {
                 return cell.attributes == MODEL_BLANK_ATTRIBUTE;
             });
-            if (whole || Clock::now() > deadline)
+            // A read may end inside the escape sequence that follows the
+            // last cell: its rest is still on the way.
+            if ((whole && model.errors.empty()) || Clock::now() > deadline)
                 break;
             readAvailable(10);
         }
