@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct PanelDraft {
     std::string source;  // "scene.txt:88: wall"
     std::string turned;  // what would face the other way: "faces left", "ceiling"
     Vec3 point, front;
+    Vec3 edge1, edge2;  // from `point`, scaled
 };
 
 struct SceneCompiler {
@@ -59,6 +61,10 @@ struct SceneCompiler {
     const SourceLine* barLine = nullptr;
     std::vector<PanelDraft> panels;
     std::map<std::string, uint8_t> textures, materials;
+    // Definitions by index, and which of them something uses: one used by
+    // nothing never reaches the picture.
+    std::vector<const SourceLine*> textureLines, materialLines;
+    std::set<uint8_t> textureUsed, materialUsed;
     GridDraft grid;
     float worldScale = 1;
     size_t triangles = 0;  // every length of geometry, paths and lights is multiplied by it
@@ -71,6 +77,9 @@ struct SceneCompiler {
     void texture(const SourceLine& line);
     void gridLine(const SourceLine& line);
     void material(const SourceLine& line);
+    void warnUnseenColours(const SourceLine& line, Options& options, const std::vector<uint32_t>& shadow,
+                           const std::vector<uint32_t>& lit, const std::vector<uint32_t>& highlight, uint32_t glow,
+                           uint32_t exponent);
     void light(const SourceLine& line);
     void path(const SourceLine& line);
     void pathLine(const SourceLine& line);
@@ -79,6 +88,7 @@ struct SceneCompiler {
     void addMesh(const SourceLine& line, uint8_t material, ShapeMesh mesh);
     void finish();
     void warnBackFacingPanels();
+    void warnUnused();
 };
 
 // "a,b": two whole numbers 1-high.

@@ -1,5 +1,6 @@
 // The scene language's shapes and panels: each becomes one or more meshes,
 // quantised, with triangles that quantisation folds flat left out.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -98,6 +99,7 @@ void dropFlatTriangles(MeshSpec& mesh)
 void SceneCompiler::object(const SourceLine& line)
 {
     const uint8_t material = findMaterial(materials, line);
+    materialUsed.insert(material);
     Options options = parseOptions(line, 2, {"plain"});
     Placement placement;
     placement.at = parseVec3(line, options.getOr("at", "0,0,0"), "at");
@@ -134,6 +136,7 @@ void SceneCompiler::object(const SourceLine& line)
 void SceneCompiler::panel(const SourceLine& line)
 {
     const uint8_t material = findMaterial(materials, line);
+    materialUsed.insert(material);
     const std::string& kind = line.tokens[0];
     Options options = parseOptions(line, 2);
     std::vector<double> from = parseList(line, options.get("from"), "from", 2);
@@ -149,9 +152,17 @@ void SceneCompiler::panel(const SourceLine& line)
             std::string part = list.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
             unsigned c0, c1, r0, r1;
             char tail;
-            if (std::sscanf(part.c_str(), "%u-%u,%u-%u%c", &c0, &c1, &r0, &r1, &tail) != 4 || c0 > c1 || r0 > r1 ||
-                c1 >= columns || r1 >= rows)
-                failAt(line, "skip '" + part + "': 'C0-C1,R0-R1' within the tiles expected");
+            if (std::sscanf(part.c_str(), "%u-%u,%u-%u%c", &c0, &c1, &r0, &r1, &tail) != 4)
+                failAt(line, "skip '" + part + "': 'C0-C1,R0-R1' expected");
+            if (c0 > c1 || r0 > r1)
+                failAt(line, "skip '" + part + "': the " + (c0 > c1 ? "column" : "row") +
+                                 " range is reversed; write the smaller first, like '" +
+                                 std::to_string(std::min(c0, c1)) + "-" + std::to_string(std::max(c0, c1)) + "," +
+                                 std::to_string(std::min(r0, r1)) + "-" + std::to_string(std::max(r0, r1)) + "'");
+            if (c1 >= columns || r1 >= rows)
+                failAt(line, "skip '" + part + "': outside the tiles " + std::to_string(columns) + "," +
+                                 std::to_string(rows) + " (columns 0-" + std::to_string(columns - 1) + " from 'from', rows 0-" +
+                                 std::to_string(rows - 1) + (kind == "wall" ? " from the bottom)" : " from 'from')"));
             for (unsigned r = r0; r <= r1; ++r)
                 for (unsigned c = c0; c <= c1; ++c)
                     skipped[size_t(r) * columns + c] = true;
@@ -160,6 +171,9 @@ void SceneCompiler::panel(const SourceLine& line)
             start = plus + 1;
         }
     }
+    if (std::find(skipped.begin(), skipped.end(), false) == skipped.end())
+        failAt(line, "skip '" + options.get("skip") + "' leaves out every tile: nothing of the " + kind +
+                         " is drawn; leave the line out, or skip fewer tiles");
     Vec3 corner, edge1, edge2;
     bool flip = false, fromTop = false;
     if (kind == "wall") {
@@ -187,7 +201,8 @@ void SceneCompiler::panel(const SourceLine& line)
     if (dot(cross(edge1, edge2), cross(edge1, edge2)) == 0)
         failAt(line, kind + ": the panel has no area");
     const std::string other = kind == "wall" ? (flip ? "faces right" : "faces left") : kind == "floor" ? "ceiling" : "floor";
-    panels.push_back({where(line) + ": " + kind, other, corner * worldScale, cross(edge1, edge2) * (flip ? -1.0f : 1.0f)});
+    panels.push_back({where(line) + ": " + kind, other, corner * worldScale, cross(edge1, edge2) * (flip ? -1.0f : 1.0f),
+                      edge1 * worldScale, edge2 * worldScale});
     const Vec3 step1 = edge1 * (1.0f / columns), step2 = edge2 * (1.0f / rows);
     for (uint32_t r = 0; r < rows; ++r)
         for (uint32_t c = 0; c < columns; ++c)
@@ -220,4 +235,7 @@ void SceneCompiler::addMesh(const SourceLine& line, uint8_t material, ShapeMesh 
         failAt(line, line.tokens[0] + ": too small to keep a triangle once quantised");
     result.records.meshes.push_back(std::move(quantised));
     result.meshSources.push_back(source);
+    const std::string& kind = line.tokens[0];
+    result.solidMeshes.push_back(kind == "box" || kind == "steps" || kind == "pyramid" || kind == "pillar" ||
+                                 kind == "ring" || kind == "sphere");
 }

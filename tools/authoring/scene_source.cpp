@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "tools/authoring/scene_compiler.h"
+#include "tools/authoring/segment_hits.h"
 #include "tools/authoring/textures.h"
 
 namespace {
@@ -81,11 +82,11 @@ void readWithin(const SourceLine& line, const std::vector<std::string>& names, R
     }
 }
 
+}  // namespace
+
 const std::vector<std::string> SCENE_STATEMENTS = {
     "bar",   "scale",  "texture", "material", "light",   "path",   "floor", "ceiling", "wall", "box",
     "steps", "pyramid", "pillar", "ring",     "sphere",  "arch",   "vault", "key",     "arc",  "colour", "row"};
-
-}  // namespace
 
 std::pair<uint32_t, uint32_t> countPair(const SourceLine& line, const std::string& token, const char* what,
                                         uint32_t high)
@@ -139,9 +140,14 @@ void SceneCompiler::statement(const SourceLine& line)
                word == "sphere" || word == "arch" || word == "vault") {
         readWithin(line, {word}, [&] { object(line); });
     } else {
+        const std::string foreign = foreignCharacter(word);
+        if (!foreign.empty())
+            failAt(line, "unknown statement '" + word + "': it holds " + foreign);
+        const bool ofScore = std::find(SCORE_STATEMENTS.begin(), SCORE_STATEMENTS.end(), word) != SCORE_STATEMENTS.end();
         const std::string hint = block == Block::None && (word == "key" || word == "arc" || word == "row")
                                      ? " outside a path or grid texture"
-                                     : didYouMean(word, SCENE_STATEMENTS);
+                                 : ofScore ? ": it is a statement of the score language; is a score given as the scene?"
+                                           : didYouMean(word, SCENE_STATEMENTS);
         failAt(line, "unknown statement '" + word + "'" + hint);
     }
 }
@@ -192,6 +198,7 @@ void SceneCompiler::texture(const SourceLine& line)
     const uint8_t width = uint8_t(parseRange(line, line.tokens[3], "width", 1, 255));
     const uint8_t height = uint8_t(parseRange(line, line.tokens[4], "height", 1, 255));
     textures[name] = uint8_t(result.records.textures.size());
+    textureLines.push_back(&line);
     if (kind == "grid") {
         if (line.tokens.size() != 5)
             failAt(line, "texture grid: nothing may follow the height");
@@ -236,6 +243,11 @@ void SceneCompiler::texture(const SourceLine& line)
 void SceneCompiler::gridLine(const SourceLine& line)
 {
     if (line.tokens[0] == "colour") {
+        if (line.tokens.size() == 3 && !foreignCharacter(line.tokens[1]).empty())
+            failAt(line, "colour: symbol '" + line.tokens[1] + "' is " + foreignCharacter(line.tokens[1]) +
+                             ": a symbol is one ASCII character");
+        if (line.tokens.size() < 3)
+            failAt(line, "colour: 'colour SYMBOL R,G,B' expected ('#' starts a comment, so it cannot be a symbol)");
         if (line.tokens.size() != 3 || line.tokens[1].size() != 1)
             failAt(line, "colour: 'colour SYMBOL R,G,B' expected");
         const char symbol = line.tokens[1][0];
@@ -288,12 +300,57 @@ void SceneCompiler::material(const SourceLine& line)
         if (found == textures.end())
             failAt(line, "material '" + name + "': no texture '" + textureName + "' defined before");
         texture = found->second;
+        textureUsed.insert(texture);
     }
     options.finish();
+    warnUnseenColours(line, options, shadow, lit, highlight, glow, exponent);
     materials[name] = uint8_t(result.records.materials.size());
+    materialLines.push_back(&line);
     result.records.materials.push_back({colourWord(shadow[0], shadow[1], shadow[2], glow),
                                      colourWord(lit[0], lit[1], lit[2]),
                                      colourWord(highlight[0], highlight[1], highlight[2], exponent), texture});
+}
+
+// Colours that can never reach the picture, and a lit colour that leaves the
+// surface black: a glowing material shows only lit x (1 + glow), and the
+// others add (lit - shadow) and (highlight - lit) under each light.
+void SceneCompiler::warnUnseenColours(const SourceLine& line, Options& options, const std::vector<uint32_t>& shadow,
+                                      const std::vector<uint32_t>& lit, const std::vector<uint32_t>& highlight,
+                                      uint32_t glow, uint32_t exponent)
+{
+    const std::string name = where(line) + ": material '" + line.tokens[1] + "': ";
+    const bool dark = lit[0] == 0 && lit[1] == 0 && lit[2] == 0;
+    if (glow != 0) {
+        if (dark)
+            result.warnings.push_back(name + "glow " + std::to_string(glow) +
+                                      " without 'lit': a glowing material shines with lit x (1 + glow), and lit is "
+                                      "0,0,0: it renders black; write 'lit R,G,B'");
+        for (const char* unused : {"shadow", "highlight", "exponent"})
+            if (options.has(unused)) {
+                result.warnings.push_back(name + "'" + unused +
+                                          "' with glow: a glowing material shows only lit x (1 + glow), never its "
+                                          "shadow or highlight; leave them out");
+                break;
+            }
+        return;
+    }
+    if (dark) {
+        result.warnings.push_back(name + "no 'lit' colour (0,0,0): under a light it turns black" +
+                                  (options.has("texture") ? ", and the texture multiplies that black" : "") +
+                                  "; write 'lit R,G,B', its colour under a white light");
+    } else if (lit[0] < shadow[0] || lit[1] < shadow[1] || lit[2] < shadow[2]) {
+        result.warnings.push_back(name + "lit '" + options.getOr("lit", "0,0,0") + "' is darker than shadow '" +
+                                  options.getOr("shadow", "0,0,0") +
+                                  "' in a channel: a light darkens it; write lit at least as bright as shadow");
+    }
+    const bool flat = highlight == lit;  // given or not: shading adds highlight - lit
+    if (options.has("highlight") && exponent == 0)
+        result.warnings.push_back(name + "highlight without 'exponent': exponent 0 draws no highlight; write "
+                                         "'exponent N' (1-15, higher is narrower)");
+    else if (exponent != 0 && !options.has("highlight") && flat)
+        result.warnings.push_back(name + "exponent " + std::to_string(exponent) +
+                                  " with a highlight no brighter than lit: nothing shows; write 'highlight R,G,B' "
+                                  "brighter than lit");
 }
 
 void SceneCompiler::light(const SourceLine& line)
@@ -316,6 +373,9 @@ void SceneCompiler::light(const SourceLine& line)
                                       "' has a channel outside 0-2 (1 is a white light at full strength)");
             break;
         }
+    if (draft.record.colour.x == 0 && draft.record.colour.y == 0 && draft.record.colour.z == 0)
+        result.warnings.push_back(where(line) + ": light '" + line.tokens[1] + "': colour '" + colour +
+                                  "' lights nothing; write a colour like 1,1,1 (white at full strength)");
     if (options.has("path") == options.has("at"))
         failAt(line, "light '" + line.tokens[1] + "': either 'path NAME' or 'at X,Y,Z'");
     if (options.has("at"))
@@ -394,6 +454,7 @@ void SceneCompiler::pathLine(const SourceLine& line)
 void SceneCompiler::finish()
 {
     closeBlock();
+    result.scale = worldScale;
     if (paths.size() < 2)
         throw AuthoringError("scene: " + std::to_string(paths.size()) +
                              " paths, the camera needs two (its eye, then its target)");
@@ -422,18 +483,76 @@ void SceneCompiler::finish()
         result.records.lights.push_back(light);
         result.lightSources.push_back(where(*draft.line) + ": light '" + draft.line->tokens[1] + "'");
     }
+    warnUnused();
 }
+
+void SceneCompiler::warnUnused()
+{
+    for (size_t t = 0; t < textureLines.size(); ++t)
+        if (!textureUsed.count(uint8_t(t)))
+            result.warnings.push_back(where(*textureLines[t]) + ": texture '" + textureLines[t]->tokens[1] +
+                                      "' is used by no material: write 'texture " + textureLines[t]->tokens[1] +
+                                      "' in one");
+    for (size_t m = 0; m < materialLines.size(); ++m)
+        if (!materialUsed.count(uint8_t(m)))
+            result.warnings.push_back(where(*materialLines[m]) + ": material '" + materialLines[m]->tokens[1] +
+                                      "' is used by no shape or panel");
+    // The camera takes the first two paths, whatever their names; a light
+    // written before the camera's target takes the target's place.
+    std::string targetsLight;
+    for (const LightDraft& draft : lights)
+        if (targetsLight.empty() && draft.pathName == paths[1].name)
+            targetsLight = draft.line->tokens[1];
+    for (size_t p = 2; p < paths.size(); ++p) {
+        bool followed = false;
+        for (const LightDraft& draft : lights)
+            followed = followed || draft.pathName == paths[p].name;
+        if (followed)
+            continue;
+        std::string message = result.pathSources[p] + " is used by nothing: the first path is the camera's eye ('" +
+                              paths[0].name + "'), the second its target ('" + paths[1].name +
+                              "'), and no light follows it";
+        if (!targetsLight.empty())
+            message += "; light '" + targetsLight + "' follows the target: if '" + paths[p].name +
+                       "' is the target, write it second";
+        result.warnings.push_back(message);
+    }
+}
+
+namespace {
+
+// Eye positions and points of a panel tried when the eye is behind it all along.
+constexpr size_t BACK_LOOKS = 64;
+constexpr float PANEL_POINTS[5][2] = {{0.5f, 0.5f}, {0.25f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.25f}, {0.75f, 0.75f}};
+
+// Whether the eye, at one of its keys, sees a point of the panel's back: a
+// panel behind the eye but hidden by others (a wall of the next room) is
+// never seen at all.
+bool backIsSeen(const SceneSpec& scene, const std::vector<Vec3>& eye, const PanelDraft& panel)
+{
+    const Vec3 away = panel.front * (-0.01f / std::sqrt(dot(panel.front, panel.front)));
+    const size_t looks = std::min(eye.size(), BACK_LOOKS);
+    for (size_t look = 0; look < looks; ++look) {
+        const Vec3 at = eye[looks == 1 ? 0 : (eye.size() - 1) * look / (looks - 1)];
+        for (const auto& share : PANEL_POINTS)
+            if (firstHit(scene, at, panel.point + panel.edge1 * share[0] + panel.edge2 * share[1] + away) < 0)
+                return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 void SceneCompiler::warnBackFacingPanels()
 {
     const std::vector<Vec3>& eye = result.records.paths[0].positions;
     for (const PanelDraft& panel : panels) {
-        bool seen = false;
+        bool front = false;
         for (const Vec3& at : eye)
-            seen = seen || dot(at - panel.point, panel.front) > 0;
-        if (!seen)
-            result.warnings.push_back(panel.source + ": its back faces every position of the camera's eye, " +
-                                      "and a back renders black: did you mean '" + panel.turned + "'?");
+            front = front || dot(at - panel.point, panel.front) > 0;
+        if (!front && backIsSeen(result.records, eye, panel))
+            result.panelWarnings.push_back(panel.source + ": the camera's eye sees its back, never its front, " +
+                                           "and a back renders black: did you mean '" + panel.turned + "'?");
     }
 }
 

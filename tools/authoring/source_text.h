@@ -20,6 +20,9 @@ struct SourceLine {
     std::vector<std::string> tokens;   // split on blanks, '#' to the end of the line dropped
 };
 
+// The first words of the two languages' statements, each language's own.
+extern const std::vector<std::string> SCENE_STATEMENTS, SCORE_STATEMENTS;
+
 // The non-empty lines of a text, tokenised.
 std::vector<SourceLine> splitSource(const std::string& file, const std::string& text);
 
@@ -40,6 +43,10 @@ inline constexpr double LENGTH_LIMIT = 10000;
 std::string numberText(double value);
 // "0-15", or "-10000 to 10000" when the range reaches below 0.
 std::string rangeText(double low, double high);
+
+// "U+2212, which is not ASCII (write '-')" for the first character of the
+// token beyond ASCII, or "".
+std::string foreignCharacter(const std::string& token);
 
 // Number parsers: the whole token must be the number, or the line is refused
 // naming `what`; out of range, the line is refused naming the range.
