@@ -92,7 +92,7 @@ std::string cutLongWords(const std::string& text)
     std::string out;
     size_t start = 0;
     while (start < text.size()) {
-        const size_t end = std::min(text.find(' ', start), text.size());
+        const size_t end = std::min(text.find_first_of(" '", start), text.size());
         if (end - start <= LONGEST_QUOTED) {
             out.append(text, start, end - start);
         } else {
@@ -103,7 +103,7 @@ std::string cutLongWords(const std::string& text)
             out += "...(" + std::to_string(end - start) + " bytes)";
         }
         if (end < text.size())
-            out += ' ';
+            out += text[end];
         start = end + 1;
     }
     return out;
@@ -415,7 +415,8 @@ Options parseOptions(const SourceLine& line, size_t start, const std::vector<std
             options.values.emplace_back(name, "");
         } else {
             if (i + 1 >= line.tokens.size())
-                failAt(line, line.tokens[0] + ": '" + name + "' needs a value");
+                failAt(line, line.tokens[0] + ": '" + name + "' needs a value" +
+                                 (foreignCharacter(name).empty() ? "" : " (it holds " + foreignCharacter(name) + ")"));
             options.values.emplace_back(name, line.tokens[i + 1]);
             ++i;
         }
