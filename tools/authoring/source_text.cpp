@@ -57,6 +57,9 @@ std::string closestWord(const std::string& word, const std::vector<std::string>&
     std::string best;
     size_t bestDistance = 3;
     for (const std::string& candidate : known) {
+        // Lengths apart by 3 or more are 3 or more edits apart: a long word costs nothing.
+        if (word.size() > candidate.size() + 2 || candidate.size() > word.size() + 2)
+            continue;
         const size_t distance = editDistance(word, candidate);
         // A short word two edits away could be anything.
         if (distance < bestDistance && distance < candidate.size() / 2 + 1) {
