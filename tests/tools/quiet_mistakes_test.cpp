@@ -154,6 +154,17 @@ TEST(QuietMistakes, EachGetsAMessageNamingFileLineAndObject)
         {"lit darker than shadow", scene + "material dim shadow 9,9,9 lit 4,9,9\nbox dim at 5,0,5 size 1,1,1\n", score,
          Kind::Warned, "scene.txt:13: material 'dim': lit '4,9,9' is darker than shadow '9,9,9' in a channel: a light "
                        "darkens it"},
+        {"highlight darker than lit", scene + "material dull lit 8,8,8 highlight 4,8,8 exponent 3\nbox dull at 5,0,5 size 1,1,1\n",
+         score, Kind::Warned,
+         "scene.txt:13: material 'dull': highlight '4,8,8' is darker than lit '8,8,8' in a channel: the highlight "
+         "darkens it"},
+        {"black texture", scene + "texture soot checker 4 4 colours 0,0,0 0,0,0\nmaterial sooty lit 8,8,8 texture soot\n"
+                                  "box sooty at 5,0,5 size 1,1,1\n",
+         score, Kind::Warned,
+         "scene.txt:13: texture 'soot': every texel is 0,0,0, and a texture multiplies the material's colour: what "
+         "wears it renders black"},
+        {"copies in one place", scene + "box plain at 5,0,5 size 1,1,1 count 4\n", score, Kind::Refused,
+         "scene.txt:13: box: count 4 without 'step': every copy stands in the same place; write 'step DX,DY,DZ'"},
         {"material used by nothing", scene + "material spare lit 8,8,8\n", score, Kind::Warned,
          "scene.txt:13: material 'spare' is used by no shape or panel"},
         {"texture used by nothing", scene + "texture spare checker 4 4 colours 0,0,0 9,9,9\n", score, Kind::Warned,

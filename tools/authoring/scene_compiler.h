@@ -76,6 +76,7 @@ struct SceneCompiler {
     void closeBlock();
     void texture(const SourceLine& line);
     void gridLine(const SourceLine& line);
+    void addTexture(const SourceLine& line, TextureSpec texture);
     void material(const SourceLine& line);
     void warnUnseenColours(const SourceLine& line, Options& options, const std::vector<uint32_t>& shadow,
                            const std::vector<uint32_t>& lit, const std::vector<uint32_t>& highlight, uint32_t glow,

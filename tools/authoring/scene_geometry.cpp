@@ -107,6 +107,9 @@ void SceneCompiler::object(const SourceLine& line)
     placement.tilt = options.numberOr("tilt", 0, -DEGREE_LIMIT, DEGREE_LIMIT);
     const uint32_t count = options.countOr("count", 1, 1, 1000);
     const Vec3 step = parseVec3(line, options.getOr("step", "0,0,0"), "step");
+    if (count > 1 && step.x == 0 && step.y == 0 && step.z == 0)
+        failAt(line, "count " + std::to_string(count) +
+                         " without 'step': every copy stands in the same place; write 'step DX,DY,DZ'");
     // A vault is cut along its length into pieces, each a mesh of its own.
     const uint32_t pieces = line.tokens[0] == "vault" ? options.countOr("tiles", 1, 1, 1000) : 1;
     ShapeMesh shape = buildShape(line.tokens[0], options);

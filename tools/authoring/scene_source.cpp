@@ -164,7 +164,7 @@ void SceneCompiler::closeBlock()
                 for (size_t i = 0; i < grid.symbols.size(); ++i)
                     if (grid.symbols[i] == symbol)
                         texture.texels.push_back(uint8_t(i));
-        result.records.textures.push_back(std::move(texture));
+        addTexture(*grid.header, std::move(texture));
     } else if (block == Block::Path) {
         const PathDraft& path = paths.back();
         if (path.points.size() < 2)
@@ -237,6 +237,18 @@ void SceneCompiler::texture(const SourceLine& line)
         failAt(line, "texture: unknown kind '" + kind + "' (grid, checker, stripes or bricks)");
     }
     options.finish();
+    addTexture(line, std::move(texture));
+}
+
+void SceneCompiler::addTexture(const SourceLine& line, TextureSpec texture)
+{
+    bool black = true;
+    for (uint8_t texel : texture.texels)
+        black = black && texture.palette[texel] == 0;
+    if (black)
+        result.warnings.push_back(where(line) + ": texture '" + line.tokens[1] +
+                                  "': every texel is 0,0,0, and a texture multiplies the material's colour: what "
+                                  "wears it renders black; give it a colour above 0");
     result.records.textures.push_back(std::move(texture));
 }
 
@@ -351,6 +363,10 @@ void SceneCompiler::warnUnseenColours(const SourceLine& line, Options& options, 
         result.warnings.push_back(name + "exponent " + std::to_string(exponent) +
                                   " with a highlight no brighter than lit: nothing shows; write 'highlight R,G,B' "
                                   "brighter than lit");
+    else if (exponent != 0 && (highlight[0] < lit[0] || highlight[1] < lit[1] || highlight[2] < lit[2]))
+        result.warnings.push_back(name + "highlight '" + options.getOr("highlight", "") + "' is darker than lit '" +
+                                  options.getOr("lit", "0,0,0") +
+                                  "' in a channel: the highlight darkens it; write highlight at least as bright as lit");
 }
 
 void SceneCompiler::light(const SourceLine& line)
