@@ -25,6 +25,17 @@ inline constexpr double LIGHT_COLOUR_LIMIT = 16;    // refused beyond; warned ou
 // that the camera's collision check and the program's tree stay quick.
 inline constexpr size_t TRIANGLE_LIMIT = 100000;
 
+// A shape of the scene language, from the one table of them.
+struct ShapeKind {
+    const char* keyword;
+    bool solid;  // closed all round, with an inside
+    ShapeMesh (*build)(Options& options);
+};
+
+// The shape of that keyword, or nullptr.
+const ShapeKind* findShapeKind(const std::string& keyword);
+std::vector<std::string> shapeKeywords();
+
 struct GridDraft {
     const SourceLine* header = nullptr;
     std::string name;
@@ -84,9 +95,9 @@ struct SceneCompiler {
     void light(const SourceLine& line);
     void path(const SourceLine& line);
     void pathLine(const SourceLine& line);
-    void object(const SourceLine& line);
+    void object(const SourceLine& line, const ShapeKind& kind);
     void panel(const SourceLine& line);
-    void addMesh(const SourceLine& line, uint8_t material, ShapeMesh mesh);
+    void addMesh(const SourceLine& line, uint8_t material, ShapeMesh mesh, bool solid);
     void finish();
     void warnBackFacingPanels();
     void warnUnused();

@@ -26,39 +26,79 @@ uint8_t findMaterial(const std::map<std::string, uint8_t>& materials, const Sour
     return found->second;
 }
 
-ShapeMesh buildShape(const std::string& kind, Options& options)
+ShapeMesh buildBox(Options& options) { return makeBox(positiveSize(options)); }
+
+ShapeMesh buildSteps(Options& options)
 {
-    if (kind == "box")
-        return makeBox(positiveSize(options));
-    if (kind == "steps")
-        return makeSteps(positiveSize(options), options.countOr("levels", 3, 1, 40));
-    if (kind == "pyramid")
-        return makePyramid(positiveSize(options));
-    if (kind == "pillar") {
-        const bool plain = options.has("plain");
-        if (plain)
-            options.get("plain");
-        return makePillar(options.positive("radius"), options.positive("height"), options.countOr("sides", 12, 3, 64),
-                          !plain);
-    }
-    if (kind == "ring") {
-        auto [around, across] = countPair(*options.line, options.getOr("segments", "24,8"), "segments", 64);
-        if (around < 3 || across < 3)
-            failAt(*options.line, "segments: at least 3 each way");
-        return makeRing(options.positive("radius"), options.positive("tube"), around, across);
-    }
-    if (kind == "sphere") {
-        auto [around, down] = countPair(*options.line, options.getOr("segments", "12,8"), "segments", 64);
-        if (around < 3 || down < 2)
-            failAt(*options.line, "segments: at least 3 around and 2 down");
-        return makeSphere(options.positive("radius"), around, down);
-    }
-    if (kind == "arch")
-        return makeArch(options.positive("width"), options.positive("height"), options.positive("depth"),
-                        options.positive("thickness"), options.countOr("segments", 8, 2, 64));
+    return makeSteps(positiveSize(options), options.countOr("levels", 3, 1, 40));
+}
+
+ShapeMesh buildPyramid(Options& options) { return makePyramid(positiveSize(options)); }
+
+ShapeMesh buildPillar(Options& options)
+{
+    const bool plain = options.has("plain");
+    if (plain)
+        options.get("plain");
+    return makePillar(options.positive("radius"), options.positive("height"), options.countOr("sides", 12, 3, 64),
+                      !plain);
+}
+
+ShapeMesh buildRing(Options& options)
+{
+    auto [around, across] = countPair(*options.line, options.getOr("segments", "24,8"), "segments", 64);
+    if (around < 3 || across < 3)
+        failAt(*options.line, "segments: at least 3 each way");
+    return makeRing(options.positive("radius"), options.positive("tube"), around, across);
+}
+
+ShapeMesh buildSphere(Options& options)
+{
+    auto [around, down] = countPair(*options.line, options.getOr("segments", "12,8"), "segments", 64);
+    if (around < 3 || down < 2)
+        failAt(*options.line, "segments: at least 3 around and 2 down");
+    return makeSphere(options.positive("radius"), around, down);
+}
+
+ShapeMesh buildArch(Options& options)
+{
+    return makeArch(options.positive("width"), options.positive("height"), options.positive("depth"),
+                    options.positive("thickness"), options.countOr("segments", 8, 2, 64));
+}
+
+ShapeMesh buildVault(Options& options)
+{
     return makeVault(options.positive("width"), options.positive("wall"), options.positive("length"),
                      options.countOr("segments", 8, 2, 64));
 }
+
+// The shapes of the scene language: its keyword, whether it is closed, and how
+// its options become a mesh. Statements, suggestions and checks all read it.
+const ShapeKind SHAPE_KINDS[] = {
+    {"box", true, buildBox},         {"steps", true, buildSteps}, {"pyramid", true, buildPyramid},
+    {"pillar", true, buildPillar},   {"ring", true, buildRing},   {"sphere", true, buildSphere},
+    {"arch", false, buildArch},      {"vault", false, buildVault},
+};
+
+}  // namespace
+
+const ShapeKind* findShapeKind(const std::string& keyword)
+{
+    for (const ShapeKind& kind : SHAPE_KINDS)
+        if (keyword == kind.keyword)
+            return &kind;
+    return nullptr;
+}
+
+std::vector<std::string> shapeKeywords()
+{
+    std::vector<std::string> keywords;
+    for (const ShapeKind& kind : SHAPE_KINDS)
+        keywords.push_back(kind.keyword);
+    return keywords;
+}
+
+namespace {
 
 // Quantisation can fold a thin triangle flat. A triangle without area has no
 // plane: as a splitter candidate it would look coplanar with everything.
@@ -96,7 +136,7 @@ void dropFlatTriangles(MeshSpec& mesh)
 
 }  // namespace
 
-void SceneCompiler::object(const SourceLine& line)
+void SceneCompiler::object(const SourceLine& line, const ShapeKind& kind)
 {
     const uint8_t material = findMaterial(materials, line);
     materialUsed.insert(material);
@@ -112,7 +152,7 @@ void SceneCompiler::object(const SourceLine& line)
                          " without 'step': every copy stands in the same place; write 'step DX,DY,DZ'");
     // A vault is cut along its length into pieces, each a mesh of its own.
     const uint32_t pieces = line.tokens[0] == "vault" ? options.countOr("tiles", 1, 1, 1000) : 1;
-    ShapeMesh shape = buildShape(line.tokens[0], options);
+    ShapeMesh shape = kind.build(options);
     options.finish();
     for (uint32_t copy = 0; copy < count; ++copy) {
         Placement here = placement;
@@ -120,7 +160,7 @@ void SceneCompiler::object(const SourceLine& line)
         if (pieces == 1) {
             ShapeMesh mesh = shape;
             place(mesh, here);
-            addMesh(line, material, std::move(mesh));
+            addMesh(line, material, std::move(mesh), kind.solid);
             continue;
         }
         const double length = options.number("length") / pieces;
@@ -131,7 +171,7 @@ void SceneCompiler::object(const SourceLine& line)
             const double turn = here.turn * PI / 180.0;
             part.at = here.at + Vec3{float(std::sin(turn) * length * piece), 0, float(std::cos(turn) * length * piece)};
             place(mesh, part);
-            addMesh(line, material, std::move(mesh));
+            addMesh(line, material, std::move(mesh), kind.solid);
         }
     }
 }
@@ -210,10 +250,10 @@ void SceneCompiler::panel(const SourceLine& line)
     for (uint32_t r = 0; r < rows; ++r)
         for (uint32_t c = 0; c < columns; ++c)
             if (!skipped[size_t(fromTop ? rows - 1 - r : r) * columns + c])
-                addMesh(line, material, makeTile(corner + step1 * float(c) + step2 * float(r), step1, step2, flip));
+                addMesh(line, material, makeTile(corner + step1 * float(c) + step2 * float(r), step1, step2, flip), false);
 }
 
-void SceneCompiler::addMesh(const SourceLine& line, uint8_t material, ShapeMesh mesh)
+void SceneCompiler::addMesh(const SourceLine& line, uint8_t material, ShapeMesh mesh, bool solid)
 {
     for (MeshVertex& v : mesh.vertices) {
         v.x *= worldScale;
@@ -238,7 +278,5 @@ void SceneCompiler::addMesh(const SourceLine& line, uint8_t material, ShapeMesh 
         failAt(line, line.tokens[0] + ": too small to keep a triangle once quantised");
     result.records.meshes.push_back(std::move(quantised));
     result.meshSources.push_back(source);
-    const std::string& kind = line.tokens[0];
-    result.solidMeshes.push_back(kind == "box" || kind == "steps" || kind == "pyramid" || kind == "pillar" ||
-                                 kind == "ring" || kind == "sphere");
+    result.solidMeshes.push_back(solid);
 }

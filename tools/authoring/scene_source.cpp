@@ -84,9 +84,19 @@ void readWithin(const SourceLine& line, const std::vector<std::string>& names, R
 
 }  // namespace
 
-const std::vector<std::string> SCENE_STATEMENTS = {
-    "bar",   "scale",  "texture", "material", "light",   "path",   "floor", "ceiling", "wall", "box",
-    "steps", "pyramid", "pillar", "ring",     "sphere",  "arch",   "vault", "key",     "arc",  "colour", "row"};
+const std::vector<std::string>& sceneStatements()
+{
+    static const std::vector<std::string> statements = [] {
+        // In this order, so that a tie between two suggestions goes the same way as ever.
+        std::vector<std::string> words = {"bar", "scale", "texture", "material", "light", "path", "floor", "ceiling",
+                                          "wall"};
+        for (const std::string& shape : shapeKeywords())
+            words.push_back(shape);
+        words.insert(words.end(), {"key", "arc", "colour", "row"});
+        return words;
+    }();
+    return statements;
+}
 
 std::pair<uint32_t, uint32_t> countPair(const SourceLine& line, const std::string& token, const char* what,
                                         uint32_t high)
@@ -136,18 +146,18 @@ void SceneCompiler::statement(const SourceLine& line)
         readNamed(line, [&] { path(line); });
     } else if (word == "floor" || word == "ceiling" || word == "wall") {
         readWithin(line, {word}, [&] { panel(line); });
-    } else if (word == "box" || word == "steps" || word == "pyramid" || word == "pillar" || word == "ring" ||
-               word == "sphere" || word == "arch" || word == "vault") {
-        readWithin(line, {word}, [&] { object(line); });
+    } else if (const ShapeKind* shape = findShapeKind(word)) {
+        readWithin(line, {word}, [&] { object(line, *shape); });
     } else {
         const std::string foreign = foreignCharacter(word);
         if (!foreign.empty())
             failAt(line, "unknown statement '" + word + "': it holds " + foreign);
-        const bool ofScore = std::find(SCORE_STATEMENTS.begin(), SCORE_STATEMENTS.end(), word) != SCORE_STATEMENTS.end();
+        const std::vector<std::string>& score = scoreStatements();
+        const bool ofScore = std::find(score.begin(), score.end(), word) != score.end();
         const std::string hint = block == Block::None && (word == "key" || word == "arc" || word == "row")
                                      ? " outside a path or grid texture"
                                  : ofScore ? ": it is a statement of the score language; is a score given as the scene?"
-                                           : didYouMean(word, SCENE_STATEMENTS);
+                                           : didYouMean(word, sceneStatements());
         failAt(line, "unknown statement '" + word + "'" + hint);
     }
 }

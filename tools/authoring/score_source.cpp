@@ -176,10 +176,11 @@ void ScoreCompiler::statement(const SourceLine& line)
         const std::string foreign = foreignCharacter(word);
         if (!foreign.empty())
             failAt(line, "unknown statement '" + word + "': it holds " + foreign);
-        const bool ofScene = std::find(SCENE_STATEMENTS.begin(), SCENE_STATEMENTS.end(), word) != SCENE_STATEMENTS.end();
+        const std::vector<std::string>& scene = sceneStatements();
+        const bool ofScene = std::find(scene.begin(), scene.end(), word) != scene.end();
         failAt(line, "unknown statement '" + word + "'" +
                          (ofScene ? ": it is a statement of the scene language; is a scene given as the score?"
-                                  : didYouMean(word, SCORE_STATEMENTS)));
+                                  : didYouMean(word, scoreStatements())));
     }
 }
 
@@ -401,7 +402,11 @@ void ScoreCompiler::warnUnheardPartials(size_t index)
 
 }  // namespace
 
-const std::vector<std::string> SCORE_STATEMENTS = {"whole", "pattern", "track", "notes", "envelope", "partial"};
+const std::vector<std::string>& scoreStatements()
+{
+    static const std::vector<std::string> statements = {"whole", "pattern", "track", "notes", "envelope", "partial"};
+    return statements;
+}
 
 namespace {
 

@@ -21,7 +21,8 @@ struct SourceLine {
 };
 
 // The first words of the two languages' statements, each language's own.
-extern const std::vector<std::string> SCENE_STATEMENTS, SCORE_STATEMENTS;
+const std::vector<std::string>& sceneStatements();
+const std::vector<std::string>& scoreStatements();
 
 // The non-empty lines of a text, tokenised.
 std::vector<SourceLine> splitSource(const std::string& file, const std::string& text);
