@@ -1,6 +1,5 @@
 // What the scene compiler keeps while it reads: drafts of the blocks that
-// span several lines, and the records made so far. Shared by the statement
-// readers and the geometry readers of the scene language.
+// span several lines, and the records made so far.
 #pragma once
 
 #include <map>
@@ -9,32 +8,19 @@
 #include <vector>
 
 #include "tools/authoring/curves.h"
+#include "tools/authoring/scene_geometry.h"
 #include "tools/authoring/scene_source.h"
-#include "tools/authoring/shapes.h"
 #include "tools/authoring/source_text.h"
 
-inline constexpr double PI = 3.14159265358979323846;
 // A light on path 6 would stand still: the format reserves that index.
 inline constexpr size_t LIGHT_PATH_LIMIT = LIGHT_STANDS_STILL;
 // Ranges of the scene language's numbers besides lengths (LENGTH_LIMIT).
 inline constexpr double SCALE_LOW = 0.01, SCALE_HIGH = 100;
 inline constexpr double BAR_LIMIT = 10000;          // key times, in bars
-inline constexpr double DEGREE_LIMIT = 3600;        // turns, tilts and arc angles: ten turns either way
 inline constexpr double LIGHT_COLOUR_LIMIT = 16;    // refused beyond; warned outside 0-2
 // The whole scene's triangles: thirty times the shipped show's, and few enough
 // that the camera's collision check and the program's tree stay quick.
 inline constexpr size_t TRIANGLE_LIMIT = 100000;
-
-// A shape of the scene language, from the one table of them.
-struct ShapeKind {
-    const char* keyword;
-    bool solid;  // closed all round, with an inside
-    ShapeMesh (*build)(Options& options);
-};
-
-// The shape of that keyword, or nullptr.
-const ShapeKind* findShapeKind(const std::string& keyword);
-std::vector<std::string> shapeKeywords();
 
 struct GridDraft {
     const SourceLine* header = nullptr;
@@ -61,9 +47,7 @@ struct LightDraft {
 // A panel's front, kept to check it against the camera's flight.
 struct PanelDraft {
     std::string source;  // "scene.txt:88: wall"
-    std::string turned;  // what would face the other way: "faces left", "ceiling"
-    Vec3 point, front;
-    Vec3 edge1, edge2;  // from `point`, scaled
+    PanelFacing facing;  // scaled
 };
 
 struct SceneCompiler {
@@ -97,12 +81,9 @@ struct SceneCompiler {
     void pathLine(const SourceLine& line);
     void object(const SourceLine& line, const ShapeKind& kind);
     void panel(const SourceLine& line);
+    uint8_t findMaterial(const SourceLine& line);
     void addMesh(const SourceLine& line, uint8_t material, ShapeMesh mesh, bool solid);
     void finish();
     void warnBackFacingPanels();
     void warnUnused();
 };
-
-// "a,b": two whole numbers 1-high.
-std::pair<uint32_t, uint32_t> countPair(const SourceLine& line, const std::string& token, const char* what,
-                                        uint32_t high);

@@ -1,10 +1,9 @@
-// The scene language's shapes and panels: each becomes one or more meshes,
-// quantised, with triangles that quantisation folds flat left out.
+// The scene language's shapes and panels: each becomes one or more meshes.
+#include "tools/authoring/scene_geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-#include "tools/authoring/scene_compiler.h"
 
 namespace {
 
@@ -14,16 +13,6 @@ Vec3 positiveSize(Options& options)
     if (size.x <= 0 || size.y <= 0 || size.z <= 0)
         failAt(*options.line, "size: every extent must be above 0");
     return size;
-}
-
-uint8_t findMaterial(const std::map<std::string, uint8_t>& materials, const SourceLine& line)
-{
-    if (line.tokens.size() < 2)
-        failAt(line, line.tokens[0] + ": a material expected");
-    auto found = materials.find(line.tokens[1]);
-    if (found == materials.end())
-        failAt(line, line.tokens[0] + ": no material '" + line.tokens[1] + "' defined before");
-    return found->second;
 }
 
 ShapeMesh buildBox(Options& options) { return makeBox(positiveSize(options)); }
@@ -100,46 +89,10 @@ std::vector<std::string> shapeKeywords()
 
 namespace {
 
-// Quantisation can fold a thin triangle flat. A triangle without area has no
-// plane: as a splitter candidate it would look coplanar with everything.
-void dropFlatTriangles(MeshSpec& mesh)
-{
-    std::vector<uint32_t> kept;
-    for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
-        const uint8_t* a = &mesh.positions[3 * mesh.indices[i]];
-        const uint8_t* b = &mesh.positions[3 * mesh.indices[i + 1]];
-        const uint8_t* c = &mesh.positions[3 * mesh.indices[i + 2]];
-        const int64_t e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-        const int64_t e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        const int64_t n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                              e1[0] * e2[1] - e1[1] * e2[0]};
-        if (n[0] != 0 || n[1] != 0 || n[2] != 0)
-            kept.insert(kept.end(), {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
-    }
-    // Keep only the vertices still used, in order of first use.
-    std::vector<int64_t> renumber(mesh.positions.size() / 3, -1);
-    std::vector<uint8_t> positions, texCoords;
-    for (uint32_t& index : kept) {
-        if (renumber[index] < 0) {
-            renumber[index] = int64_t(positions.size() / 3);
-            positions.insert(positions.end(), mesh.positions.begin() + 3 * index, mesh.positions.begin() + 3 * index + 3);
-            if (!mesh.texCoords.empty())
-                texCoords.insert(texCoords.end(), mesh.texCoords.begin() + 2 * index,
-                                 mesh.texCoords.begin() + 2 * index + 2);
-        }
-        index = uint32_t(renumber[index]);
-    }
-    mesh.indices = std::move(kept);
-    mesh.positions = std::move(positions);
-    mesh.texCoords = std::move(texCoords);
-}
-
 }  // namespace
 
-void SceneCompiler::object(const SourceLine& line, const ShapeKind& kind)
+void readShape(const SourceLine& line, const ShapeKind& kind, const MeshSink& add)
 {
-    const uint8_t material = findMaterial(materials, line);
-    materialUsed.insert(material);
     Options options = parseOptions(line, 2, {"plain"});
     Placement placement;
     placement.at = parseVec3(line, options.getOr("at", "0,0,0"), "at");
@@ -160,7 +113,7 @@ void SceneCompiler::object(const SourceLine& line, const ShapeKind& kind)
         if (pieces == 1) {
             ShapeMesh mesh = shape;
             place(mesh, here);
-            addMesh(line, material, std::move(mesh), kind.solid);
+            add(std::move(mesh));
             continue;
         }
         const double length = options.number("length") / pieces;
@@ -171,15 +124,13 @@ void SceneCompiler::object(const SourceLine& line, const ShapeKind& kind)
             const double turn = here.turn * PI / 180.0;
             part.at = here.at + Vec3{float(std::sin(turn) * length * piece), 0, float(std::cos(turn) * length * piece)};
             place(mesh, part);
-            addMesh(line, material, std::move(mesh), kind.solid);
+            add(std::move(mesh));
         }
     }
 }
 
-void SceneCompiler::panel(const SourceLine& line)
+PanelFacing readPanel(const SourceLine& line, const MeshSink& add)
 {
-    const uint8_t material = findMaterial(materials, line);
-    materialUsed.insert(material);
     const std::string& kind = line.tokens[0];
     Options options = parseOptions(line, 2);
     std::vector<double> from = parseList(line, options.get("from"), "from", 2);
@@ -244,39 +195,44 @@ void SceneCompiler::panel(const SourceLine& line)
     if (dot(cross(edge1, edge2), cross(edge1, edge2)) == 0)
         failAt(line, kind + ": the panel has no area");
     const std::string other = kind == "wall" ? (flip ? "faces right" : "faces left") : kind == "floor" ? "ceiling" : "floor";
-    panels.push_back({where(line) + ": " + kind, other, corner * worldScale, cross(edge1, edge2) * (flip ? -1.0f : 1.0f),
-                      edge1 * worldScale, edge2 * worldScale});
     const Vec3 step1 = edge1 * (1.0f / columns), step2 = edge2 * (1.0f / rows);
     for (uint32_t r = 0; r < rows; ++r)
         for (uint32_t c = 0; c < columns; ++c)
             if (!skipped[size_t(fromTop ? rows - 1 - r : r) * columns + c])
-                addMesh(line, material, makeTile(corner + step1 * float(c) + step2 * float(r), step1, step2, flip), false);
+                add(makeTile(corner + step1 * float(c) + step2 * float(r), step1, step2, flip));
+    return {other, corner, cross(edge1, edge2) * (flip ? -1.0f : 1.0f), edge1, edge2};
 }
 
-void SceneCompiler::addMesh(const SourceLine& line, uint8_t material, ShapeMesh mesh, bool solid)
+// A triangle without area has no plane: as a splitter candidate it would
+// look coplanar with everything.
+void dropFlatTriangles(MeshSpec& mesh)
 {
-    for (MeshVertex& v : mesh.vertices) {
-        v.x *= worldScale;
-        v.y *= worldScale;
-        v.z *= worldScale;
+    std::vector<uint32_t> kept;
+    for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+        const uint8_t* a = &mesh.positions[3 * mesh.indices[i]];
+        const uint8_t* b = &mesh.positions[3 * mesh.indices[i + 1]];
+        const uint8_t* c = &mesh.positions[3 * mesh.indices[i + 2]];
+        const int64_t e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const int64_t e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const int64_t n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                              e1[0] * e2[1] - e1[1] * e2[0]};
+        if (n[0] != 0 || n[1] != 0 || n[2] != 0)
+            kept.insert(kept.end(), {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
     }
-    weld(mesh);
-    const std::string source = where(line) + " " + line.tokens[0];
-    if (mesh.vertices.size() > 65535 || mesh.indices.size() / 3 > 65535)
-        failAt(line, line.tokens[0] + ": " + std::to_string(mesh.vertices.size()) + " vertices and " +
-                         std::to_string(mesh.indices.size() / 3) + " triangles, a mesh holds at most 65535 of each");
-    if (result.records.meshes.size() >= 65535)
-        failAt(line, line.tokens[0] + ": the format holds at most 65535 meshes");
-    triangles += mesh.indices.size() / 3;
-    if (triangles > TRIANGLE_LIMIT)
-        failAt(line, line.tokens[0] + ": the scene would hold more than " + std::to_string(TRIANGLE_LIMIT) +
-                         " triangles");
-    const bool textured = result.records.materials[material].textureIndex < result.records.textures.size();
-    MeshSpec quantised = quantiseMesh(material, mesh.vertices, mesh.indices, textured);
-    dropFlatTriangles(quantised);
-    if (quantised.indices.empty())
-        failAt(line, line.tokens[0] + ": too small to keep a triangle once quantised");
-    result.records.meshes.push_back(std::move(quantised));
-    result.meshSources.push_back(source);
-    result.solidMeshes.push_back(solid);
+    // Keep only the vertices still used, in order of first use.
+    std::vector<int64_t> renumber(mesh.positions.size() / 3, -1);
+    std::vector<uint8_t> positions, texCoords;
+    for (uint32_t& index : kept) {
+        if (renumber[index] < 0) {
+            renumber[index] = int64_t(positions.size() / 3);
+            positions.insert(positions.end(), mesh.positions.begin() + 3 * index, mesh.positions.begin() + 3 * index + 3);
+            if (!mesh.texCoords.empty())
+                texCoords.insert(texCoords.end(), mesh.texCoords.begin() + 2 * index,
+                                 mesh.texCoords.begin() + 2 * index + 2);
+        }
+        index = uint32_t(renumber[index]);
+    }
+    mesh.indices = std::move(kept);
+    mesh.positions = std::move(positions);
+    mesh.texCoords = std::move(texCoords);
 }

@@ -98,16 +98,6 @@ const std::vector<std::string>& sceneStatements()
     return statements;
 }
 
-std::pair<uint32_t, uint32_t> countPair(const SourceLine& line, const std::string& token, const char* what,
-                                        uint32_t high)
-{
-    std::vector<double> v = parseList(line, token, what, 2, -HUGE_VAL, HUGE_VAL);
-    for (double x : v)
-        if (x < 1 || x > high || x != std::floor(x))
-            failAt(line, std::string(what) + " '" + token + "': whole numbers 1-" + std::to_string(high));
-    return {uint32_t(v[0]), uint32_t(v[1])};
-}
-
 void SceneCompiler::statement(const SourceLine& line)
 {
     const std::string& word = line.tokens[0];
@@ -160,6 +150,61 @@ void SceneCompiler::statement(const SourceLine& line)
                                            : didYouMean(word, sceneStatements());
         failAt(line, "unknown statement '" + word + "'" + hint);
     }
+}
+
+void SceneCompiler::object(const SourceLine& line, const ShapeKind& kind)
+{
+    const uint8_t material = findMaterial(line);
+    readShape(line, kind, [&](ShapeMesh mesh) { addMesh(line, material, std::move(mesh), kind.solid); });
+}
+
+void SceneCompiler::panel(const SourceLine& line)
+{
+    const uint8_t material = findMaterial(line);
+    PanelFacing facing = readPanel(line, [&](ShapeMesh mesh) { addMesh(line, material, std::move(mesh), false); });
+    facing.point = facing.point * worldScale;
+    facing.edge1 = facing.edge1 * worldScale;
+    facing.edge2 = facing.edge2 * worldScale;
+    panels.push_back({where(line) + ": " + line.tokens[0], facing});
+}
+
+uint8_t SceneCompiler::findMaterial(const SourceLine& line)
+{
+    if (line.tokens.size() < 2)
+        failAt(line, line.tokens[0] + ": a material expected");
+    auto found = materials.find(line.tokens[1]);
+    if (found == materials.end())
+        failAt(line, line.tokens[0] + ": no material '" + line.tokens[1] + "' defined before");
+    materialUsed.insert(found->second);
+    return found->second;
+}
+
+void SceneCompiler::addMesh(const SourceLine& line, uint8_t material, ShapeMesh mesh, bool solid)
+{
+    for (MeshVertex& v : mesh.vertices) {
+        v.x *= worldScale;
+        v.y *= worldScale;
+        v.z *= worldScale;
+    }
+    weld(mesh);
+    const std::string source = where(line) + " " + line.tokens[0];
+    if (mesh.vertices.size() > 65535 || mesh.indices.size() / 3 > 65535)
+        failAt(line, line.tokens[0] + ": " + std::to_string(mesh.vertices.size()) + " vertices and " +
+                         std::to_string(mesh.indices.size() / 3) + " triangles, a mesh holds at most 65535 of each");
+    if (result.records.meshes.size() >= 65535)
+        failAt(line, line.tokens[0] + ": the format holds at most 65535 meshes");
+    triangles += mesh.indices.size() / 3;
+    if (triangles > TRIANGLE_LIMIT)
+        failAt(line, line.tokens[0] + ": the scene would hold more than " + std::to_string(TRIANGLE_LIMIT) +
+                         " triangles");
+    const bool textured = result.records.materials[material].textureIndex < result.records.textures.size();
+    MeshSpec quantised = quantiseMesh(material, mesh.vertices, mesh.indices, textured);
+    dropFlatTriangles(quantised);
+    if (quantised.indices.empty())
+        failAt(line, line.tokens[0] + ": too small to keep a triangle once quantised");
+    result.records.meshes.push_back(std::move(quantised));
+    result.meshSources.push_back(source);
+    result.solidMeshes.push_back(solid);
 }
 
 void SceneCompiler::closeBlock()
@@ -554,7 +599,7 @@ constexpr float PANEL_POINTS[5][2] = {{0.5f, 0.5f}, {0.25f, 0.25f}, {0.25f, 0.75
 // Whether the eye, at one of its keys, sees a point of the panel's back: a
 // panel behind the eye but hidden by others (a wall of the next room) is
 // never seen at all.
-bool backIsSeen(const SceneSpec& scene, const std::vector<Vec3>& eye, const PanelDraft& panel)
+bool backIsSeen(const SceneSpec& scene, const std::vector<Vec3>& eye, const PanelFacing& panel)
 {
     const Vec3 away = panel.front * (-0.01f / std::sqrt(dot(panel.front, panel.front)));
     const size_t looks = std::min(eye.size(), BACK_LOOKS);
@@ -573,12 +618,13 @@ void SceneCompiler::warnBackFacingPanels()
 {
     const std::vector<Vec3>& eye = result.records.paths[0].positions;
     for (const PanelDraft& panel : panels) {
+        const PanelFacing& facing = panel.facing;
         bool front = false;
         for (const Vec3& at : eye)
-            front = front || dot(at - panel.point, panel.front) > 0;
-        if (!front && backIsSeen(result.records, eye, panel))
+            front = front || dot(at - facing.point, facing.front) > 0;
+        if (!front && backIsSeen(result.records, eye, facing))
             result.panelWarnings.push_back(panel.source + ": the camera's eye sees its back, never its front, " +
-                                           "and a back renders black: did you mean '" + panel.turned + "'?");
+                                           "and a back renders black: did you mean '" + facing.turned + "'?");
     }
 }
 

@@ -427,3 +427,13 @@ Options parseOptions(const SourceLine& line, size_t start, const std::vector<std
     }
     return options;
 }
+
+std::pair<uint32_t, uint32_t> countPair(const SourceLine& line, const std::string& token, const char* what,
+                                        uint32_t high)
+{
+    std::vector<double> v = parseList(line, token, what, 2, -HUGE_VAL, HUGE_VAL);
+    for (double x : v)
+        if (x < 1 || x > high || x != std::floor(x))
+            failAt(line, std::string(what) + " '" + token + "': whole numbers 1-" + std::to_string(high));
+    return {uint32_t(v[0]), uint32_t(v[1])};
+}

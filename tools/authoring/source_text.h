@@ -64,6 +64,10 @@ std::vector<double> parseList(const SourceLine& line, const std::string& token, 
 Vec3 parseVec3(const SourceLine& line, const std::string& token, const char* what, double low = -LENGTH_LIMIT,
                double high = LENGTH_LIMIT);
 
+// "a,b": two whole numbers 1-high.
+std::pair<uint32_t, uint32_t> countPair(const SourceLine& line, const std::string& token, const char* what,
+                                        uint32_t high);
+
 // The known word a misspelt one most likely means (at most two letters
 // added, dropped, changed or swapped), or "" when none is that close.
 std::string closestWord(const std::string& word, const std::vector<std::string>& known);
