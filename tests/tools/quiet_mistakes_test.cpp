@@ -280,6 +280,16 @@ TEST(QuietMistakes, WhatReachesThePictureAndTheSoundIsAccepted)
     }
 }
 
+// Which path the camera takes as its target goes by order, not by name.
+TEST(QuietMistakes, TheSummaryNamesTheCamerasEyeAndTarget)
+{
+    const std::string scene = replaced(quietScene(), "path target\n", "path orbit\nkey 0 8,8,5\nkey 1 -8,8,5\npath target\n");
+    const std::string summary = describeShow(compileShow({"scene.txt", scene, "score.txt", minimalScore()}));
+    EXPECT_NE(summary.find("path eye (the camera's eye: the show's length): "), std::string::npos) << summary;
+    EXPECT_NE(summary.find("path orbit (the camera's target): "), std::string::npos) << summary;
+    EXPECT_NE(summary.find("path target: "), std::string::npos) << summary;
+}
+
 TEST(QuietMistakes, AByteOrderMarkIsSkipped)
 {
     const std::string bom = "\xEF\xBB\xBF";

@@ -391,12 +391,12 @@ void ScoreCompiler::warnUnheardPartials(size_t index)
             result.warnings.push_back(at + "amplitude 0 adds nothing; leave the partial out or give it an amplitude");
         else if (high * partial.multiple < LOWEST_HEARD_HZ)
             result.warnings.push_back(at + range.str() + ", below hearing (20 Hz): it takes headroom and adds no "
-                                      "sound; write a multiple of " + numberText(std::ceil(LOWEST_HEARD_HZ / high * 100) / 100) +
-                                      " or more");
+                                      "sound; write a multiple of " +
+                                      numberText(std::ceil(LOWEST_HEARD_HZ / high * 100) / 100) + " or more");
         else if (low * partial.multiple > HIGHEST_HEARD_HZ)
             result.warnings.push_back(at + range.str() + ", above hearing (20 kHz): it takes headroom and adds no "
-                                      "sound; write a multiple of " + numberText(std::floor(HIGHEST_HEARD_HZ / low * 100) / 100) +
-                                      " or less");
+                                      "sound; write a multiple of " +
+                                      numberText(std::floor(HIGHEST_HEARD_HZ / low * 100) / 100) + " or less");
     }
 }
 

@@ -179,7 +179,8 @@ std::string describeShow(const CompiledShow& show)
     const double barUnits = show.scene.stepsPerBar * 240.0;
     for (size_t p = 0; p < scene.paths.size(); ++p) {
         const uint32_t end = pathEnd(scene.paths[p]);
-        text << "path " << show.scene.pathNames[p] << (p == 0 ? " (the camera's eye: the show's length)" : p == 1 ? " (the camera's target)" : "") << ": "
+        const char* role = p == 0 ? " (the camera's eye: the show's length)" : p == 1 ? " (the camera's target)" : "";
+        text << "path " << show.scene.pathNames[p] << role << ": "
              << scene.paths[p].positions.size() << " keys to " << end << ", " << end / barUnits << " bars, "
              << end / PATH_UNITS_PER_MS / 1000.0 << " s\n";
     }
