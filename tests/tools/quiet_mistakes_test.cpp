@@ -163,6 +163,15 @@ TEST(QuietMistakes, EachGetsAMessageNamingFileLineAndObject)
          score, Kind::Warned,
          "scene.txt:13: texture 'soot': every texel is 0,0,0, and a texture multiplies the material's colour: what "
          "wears it renders black"},
+        {"grid colour in no row",
+         replaced(scene, "texture check checker 4 4 cell 2 colours 0,0,0 31,31,31\n",
+                  "texture check grid 2 1\ncolour . 0,0,4\ncolour o 31,27,12\ncolour x 9,9,9\nrow .o\n"),
+         score, Kind::Warned, "scene.txt:4: texture 'check': symbol 'x' is in no row, so its colour never shows"},
+        {"stripes wider than the texture",
+         replaced(scene, "checker 4 4 cell 2 colours 0,0,0 31,31,31", "stripes 4 4 band 4 colours 9,9,9 31,31,31"),
+         score, Kind::Warned,
+         "scene.txt:1: texture 'check': colour '31,31,31' falls on no texel, so it never shows: make the texture "
+         "larger or its cells, bands or bricks smaller"},
         {"copies in one place", scene + "box plain at 5,0,5 size 1,1,1 count 4\n", score, Kind::Refused,
          "scene.txt:13: box: count 4 without 'step': every copy stands in the same place; write 'step DX,DY,DZ'"},
         {"material used by nothing", scene + "material spare lit 8,8,8\n", score, Kind::Warned,

@@ -29,6 +29,7 @@ struct GridDraft {
     std::vector<char> symbols;
     std::vector<uint16_t> palette;
     std::vector<std::string> rows;
+    std::vector<const SourceLine*> colourLines;  // per symbol
 };
 
 struct PathDraft {
@@ -71,7 +72,7 @@ struct SceneCompiler {
     void closeBlock();
     void texture(const SourceLine& line);
     void gridLine(const SourceLine& line);
-    void addTexture(const SourceLine& line, TextureSpec texture);
+    void addTexture(const SourceLine& line, TextureSpec texture, const std::vector<const SourceLine*>& colourLines);
     void material(const SourceLine& line);
     void warnUnseenColours(const SourceLine& line, Options& options, const std::vector<uint32_t>& shadow,
                            const std::vector<uint32_t>& lit, const std::vector<uint32_t>& highlight, uint32_t glow,

@@ -219,7 +219,7 @@ void SceneCompiler::closeBlock()
                 for (size_t i = 0; i < grid.symbols.size(); ++i)
                     if (grid.symbols[i] == symbol)
                         texture.texels.push_back(uint8_t(i));
-        addTexture(*grid.header, std::move(texture));
+        addTexture(*grid.header, std::move(texture), grid.colourLines);
     } else if (block == Block::Path) {
         const PathDraft& path = paths.back();
         if (path.points.size() < 2)
@@ -257,7 +257,7 @@ void SceneCompiler::texture(const SourceLine& line)
     if (kind == "grid") {
         if (line.tokens.size() != 5)
             failAt(line, "texture grid: nothing may follow the height");
-        grid = GridDraft{&line, name, width, height, {}, {}, {}};
+        grid = GridDraft{&line, name, width, height, {}, {}, {}, {}};
         block = Block::Grid;
         return;
     }
@@ -292,11 +292,30 @@ void SceneCompiler::texture(const SourceLine& line)
         failAt(line, "texture: unknown kind '" + kind + "' (grid, checker, stripes or bricks)");
     }
     options.finish();
-    addTexture(line, std::move(texture));
+    addTexture(line, std::move(texture), {});
 }
 
-void SceneCompiler::addTexture(const SourceLine& line, TextureSpec texture)
+void SceneCompiler::addTexture(const SourceLine& line, TextureSpec texture,
+                               const std::vector<const SourceLine*>& colourLines)
 {
+    std::vector<bool> shown(texture.palette.size(), false);
+    for (uint8_t texel : texture.texels)
+        shown[texel] = true;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i])
+            continue;
+        const uint16_t c = texture.palette[i];
+        const std::string colour =
+            std::to_string(c & 31) + "," + std::to_string(c >> 5 & 31) + "," + std::to_string(c >> 10 & 31);
+        if (!colourLines.empty())
+            result.warnings.push_back(where(*colourLines[i]) + ": texture '" + line.tokens[1] + "': symbol '" +
+                                      colourLines[i]->tokens[1] + "' is in no row, so its colour never shows");
+        else
+            result.warnings.push_back(where(line) + ": texture '" + line.tokens[1] + "': colour '" + colour +
+                                      "' falls on no texel, so it never shows: make the texture larger or its "
+                                      "cells, bands or bricks smaller");
+        break;
+    }
     bool black = true;
     for (uint8_t texel : texture.texels)
         black = black && texture.palette[texel] == 0;
@@ -324,6 +343,7 @@ void SceneCompiler::gridLine(const SourceLine& line)
         if (grid.symbols.size() >= 255)
             failAt(line, "texture '" + grid.name + "': a palette holds at most 255 colours");
         grid.symbols.push_back(symbol);
+        grid.colourLines.push_back(&line);
         grid.palette.push_back(texelColour(line, line.tokens[2]));
         return;
     }
