@@ -36,6 +36,10 @@ const char* const USAGE_TEXT =
 
 std::string readText(const std::string& path)
 {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw AuthoringError(path + ": is a folder; give the source file in it, like " +
+                             (std::filesystem::path(path) / "scene.txt").string());
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw AuthoringError(path + ": cannot be read");

@@ -245,6 +245,10 @@ TEST(AuthorMistakes, TheToolPrintsWarningsAndNeverWritesOverASource)
     EXPECT_EQ(readText(errors).rfind("compile_show: warning: mistake_scene.txt:13: light 'red'", 0), 0u)
         << readText(errors);
 
+    // A folder given as a source is named as one, not read as an empty scene.
+    EXPECT_NE(runTool(dir + " " + score + " " + out, errors), 0);
+    EXPECT_NE(readText(errors).find(": is a folder; give the source file in it"), std::string::npos) << readText(errors);
+
     for (const std::string& target : {scene, score, dir + "./" + "mistake_score.txt"}) {
         const std::string before = readText(target);
         EXPECT_NE(runTool(scene + " " + score + " " + target, errors), 0) << target;

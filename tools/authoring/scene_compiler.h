@@ -1,24 +1,22 @@
 // What the scene compiler keeps while it reads: drafts of the blocks that
-// span several lines, and the records made so far. Shared by the statement
-// readers and the geometry readers of the scene language.
+// span several lines, and the records made so far.
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tools/authoring/curves.h"
+#include "tools/authoring/scene_geometry.h"
 #include "tools/authoring/scene_source.h"
-#include "tools/authoring/shapes.h"
 #include "tools/authoring/source_text.h"
 
-inline constexpr double PI = 3.14159265358979323846;
 // A light on path 6 would stand still: the format reserves that index.
 inline constexpr size_t LIGHT_PATH_LIMIT = LIGHT_STANDS_STILL;
 // Ranges of the scene language's numbers besides lengths (LENGTH_LIMIT).
 inline constexpr double SCALE_LOW = 0.01, SCALE_HIGH = 100;
 inline constexpr double BAR_LIMIT = 10000;          // key times, in bars
-inline constexpr double DEGREE_LIMIT = 3600;        // turns, tilts and arc angles: ten turns either way
 inline constexpr double LIGHT_COLOUR_LIMIT = 16;    // refused beyond; warned outside 0-2
 // The whole scene's triangles: thirty times the shipped show's, and few enough
 // that the camera's collision check and the program's tree stay quick.
@@ -31,6 +29,7 @@ struct GridDraft {
     std::vector<char> symbols;
     std::vector<uint16_t> palette;
     std::vector<std::string> rows;
+    std::vector<const SourceLine*> colourLines;  // per symbol
 };
 
 struct PathDraft {
@@ -49,8 +48,7 @@ struct LightDraft {
 // A panel's front, kept to check it against the camera's flight.
 struct PanelDraft {
     std::string source;  // "scene.txt:88: wall"
-    std::string turned;  // what would face the other way: "faces left", "ceiling"
-    Vec3 point, front;
+    PanelFacing facing;  // scaled
 };
 
 struct SceneCompiler {
@@ -59,6 +57,10 @@ struct SceneCompiler {
     const SourceLine* barLine = nullptr;
     std::vector<PanelDraft> panels;
     std::map<std::string, uint8_t> textures, materials;
+    // Definitions by index, and which of them something uses: one used by
+    // nothing never reaches the picture.
+    std::vector<const SourceLine*> textureLines, materialLines;
+    std::set<uint8_t> textureUsed, materialUsed;
     GridDraft grid;
     float worldScale = 1;
     size_t triangles = 0;  // every length of geometry, paths and lights is multiplied by it
@@ -70,17 +72,19 @@ struct SceneCompiler {
     void closeBlock();
     void texture(const SourceLine& line);
     void gridLine(const SourceLine& line);
+    void addTexture(const SourceLine& line, TextureSpec texture, const std::vector<const SourceLine*>& colourLines);
     void material(const SourceLine& line);
+    void warnUnseenColours(const SourceLine& line, Options& options, const std::vector<uint32_t>& shadow,
+                           const std::vector<uint32_t>& lit, const std::vector<uint32_t>& highlight, uint32_t glow,
+                           uint32_t exponent);
     void light(const SourceLine& line);
     void path(const SourceLine& line);
     void pathLine(const SourceLine& line);
-    void object(const SourceLine& line);
+    void object(const SourceLine& line, const ShapeKind& kind);
     void panel(const SourceLine& line);
-    void addMesh(const SourceLine& line, uint8_t material, ShapeMesh mesh);
+    uint8_t findMaterial(const SourceLine& line);
+    void addMesh(const SourceLine& line, uint8_t material, ShapeMesh mesh, bool solid);
     void finish();
     void warnBackFacingPanels();
+    void warnUnused();
 };
-
-// "a,b": two whole numbers 1-high.
-std::pair<uint32_t, uint32_t> countPair(const SourceLine& line, const std::string& token, const char* what,
-                                        uint32_t high);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "tools/authoring/scene_compiler.h"
+#include "tools/authoring/segment_hits.h"
 #include "tools/authoring/textures.h"
 
 namespace {
@@ -81,20 +82,20 @@ void readWithin(const SourceLine& line, const std::vector<std::string>& names, R
     }
 }
 
-const std::vector<std::string> SCENE_STATEMENTS = {
-    "bar",   "scale",  "texture", "material", "light",   "path",   "floor", "ceiling", "wall", "box",
-    "steps", "pyramid", "pillar", "ring",     "sphere",  "arch",   "vault", "key",     "arc",  "colour", "row"};
-
 }  // namespace
 
-std::pair<uint32_t, uint32_t> countPair(const SourceLine& line, const std::string& token, const char* what,
-                                        uint32_t high)
+const std::vector<std::string>& sceneStatements()
 {
-    std::vector<double> v = parseList(line, token, what, 2, -HUGE_VAL, HUGE_VAL);
-    for (double x : v)
-        if (x < 1 || x > high || x != std::floor(x))
-            failAt(line, std::string(what) + " '" + token + "': whole numbers 1-" + std::to_string(high));
-    return {uint32_t(v[0]), uint32_t(v[1])};
+    static const std::vector<std::string> statements = [] {
+        // In this order, so that a tie between two suggestions goes the same way as ever.
+        std::vector<std::string> words = {"bar", "scale", "texture", "material", "light", "path", "floor", "ceiling",
+                                          "wall"};
+        for (const std::string& shape : shapeKeywords())
+            words.push_back(shape);
+        words.insert(words.end(), {"key", "arc", "colour", "row"});
+        return words;
+    }();
+    return statements;
 }
 
 void SceneCompiler::statement(const SourceLine& line)
@@ -135,15 +136,75 @@ void SceneCompiler::statement(const SourceLine& line)
         readNamed(line, [&] { path(line); });
     } else if (word == "floor" || word == "ceiling" || word == "wall") {
         readWithin(line, {word}, [&] { panel(line); });
-    } else if (word == "box" || word == "steps" || word == "pyramid" || word == "pillar" || word == "ring" ||
-               word == "sphere" || word == "arch" || word == "vault") {
-        readWithin(line, {word}, [&] { object(line); });
+    } else if (const ShapeKind* shape = findShapeKind(word)) {
+        readWithin(line, {word}, [&] { object(line, *shape); });
     } else {
+        const std::string foreign = foreignCharacter(word);
+        if (!foreign.empty())
+            failAt(line, "unknown statement '" + word + "': it holds " + foreign);
+        const std::vector<std::string>& score = scoreStatements();
+        const bool ofScore = std::find(score.begin(), score.end(), word) != score.end();
         const std::string hint = block == Block::None && (word == "key" || word == "arc" || word == "row")
                                      ? " outside a path or grid texture"
-                                     : didYouMean(word, SCENE_STATEMENTS);
+                                 : ofScore ? ": it is a statement of the score language; is a score given as the scene?"
+                                           : didYouMean(word, sceneStatements());
         failAt(line, "unknown statement '" + word + "'" + hint);
     }
+}
+
+void SceneCompiler::object(const SourceLine& line, const ShapeKind& kind)
+{
+    const uint8_t material = findMaterial(line);
+    readShape(line, kind, [&](ShapeMesh mesh) { addMesh(line, material, std::move(mesh), kind.solid); });
+}
+
+void SceneCompiler::panel(const SourceLine& line)
+{
+    const uint8_t material = findMaterial(line);
+    PanelFacing facing = readPanel(line, [&](ShapeMesh mesh) { addMesh(line, material, std::move(mesh), false); });
+    facing.point = facing.point * worldScale;
+    facing.edge1 = facing.edge1 * worldScale;
+    facing.edge2 = facing.edge2 * worldScale;
+    panels.push_back({where(line) + ": " + line.tokens[0], facing});
+}
+
+uint8_t SceneCompiler::findMaterial(const SourceLine& line)
+{
+    if (line.tokens.size() < 2)
+        failAt(line, line.tokens[0] + ": a material expected");
+    auto found = materials.find(line.tokens[1]);
+    if (found == materials.end())
+        failAt(line, line.tokens[0] + ": no material '" + line.tokens[1] + "' defined before");
+    materialUsed.insert(found->second);
+    return found->second;
+}
+
+void SceneCompiler::addMesh(const SourceLine& line, uint8_t material, ShapeMesh mesh, bool solid)
+{
+    for (MeshVertex& v : mesh.vertices) {
+        v.x *= worldScale;
+        v.y *= worldScale;
+        v.z *= worldScale;
+    }
+    weld(mesh);
+    const std::string source = where(line) + " " + line.tokens[0];
+    if (mesh.vertices.size() > 65535 || mesh.indices.size() / 3 > 65535)
+        failAt(line, line.tokens[0] + ": " + std::to_string(mesh.vertices.size()) + " vertices and " +
+                         std::to_string(mesh.indices.size() / 3) + " triangles, a mesh holds at most 65535 of each");
+    if (result.records.meshes.size() >= 65535)
+        failAt(line, line.tokens[0] + ": the format holds at most 65535 meshes");
+    triangles += mesh.indices.size() / 3;
+    if (triangles > TRIANGLE_LIMIT)
+        failAt(line, line.tokens[0] + ": the scene would hold more than " + std::to_string(TRIANGLE_LIMIT) +
+                         " triangles");
+    const bool textured = result.records.materials[material].textureIndex < result.records.textures.size();
+    MeshSpec quantised = quantiseMesh(material, mesh.vertices, mesh.indices, textured);
+    dropFlatTriangles(quantised);
+    if (quantised.indices.empty())
+        failAt(line, line.tokens[0] + ": too small to keep a triangle once quantised");
+    result.records.meshes.push_back(std::move(quantised));
+    result.meshSources.push_back(source);
+    result.solidMeshes.push_back(solid);
 }
 
 void SceneCompiler::closeBlock()
@@ -158,7 +219,7 @@ void SceneCompiler::closeBlock()
                 for (size_t i = 0; i < grid.symbols.size(); ++i)
                     if (grid.symbols[i] == symbol)
                         texture.texels.push_back(uint8_t(i));
-        result.records.textures.push_back(std::move(texture));
+        addTexture(*grid.header, std::move(texture), grid.colourLines);
     } else if (block == Block::Path) {
         const PathDraft& path = paths.back();
         if (path.points.size() < 2)
@@ -192,10 +253,11 @@ void SceneCompiler::texture(const SourceLine& line)
     const uint8_t width = uint8_t(parseRange(line, line.tokens[3], "width", 1, 255));
     const uint8_t height = uint8_t(parseRange(line, line.tokens[4], "height", 1, 255));
     textures[name] = uint8_t(result.records.textures.size());
+    textureLines.push_back(&line);
     if (kind == "grid") {
         if (line.tokens.size() != 5)
             failAt(line, "texture grid: nothing may follow the height");
-        grid = GridDraft{&line, name, width, height, {}, {}, {}};
+        grid = GridDraft{&line, name, width, height, {}, {}, {}, {}};
         block = Block::Grid;
         return;
     }
@@ -230,12 +292,48 @@ void SceneCompiler::texture(const SourceLine& line)
         failAt(line, "texture: unknown kind '" + kind + "' (grid, checker, stripes or bricks)");
     }
     options.finish();
+    addTexture(line, std::move(texture), {});
+}
+
+void SceneCompiler::addTexture(const SourceLine& line, TextureSpec texture,
+                               const std::vector<const SourceLine*>& colourLines)
+{
+    std::vector<bool> shown(texture.palette.size(), false);
+    for (uint8_t texel : texture.texels)
+        shown[texel] = true;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i])
+            continue;
+        const uint16_t c = texture.palette[i];
+        const std::string colour =
+            std::to_string(c & 31) + "," + std::to_string(c >> 5 & 31) + "," + std::to_string(c >> 10 & 31);
+        if (!colourLines.empty())
+            result.warnings.push_back(where(*colourLines[i]) + ": texture '" + line.tokens[1] + "': symbol '" +
+                                      colourLines[i]->tokens[1] + "' is in no row, so its colour never shows");
+        else
+            result.warnings.push_back(where(line) + ": texture '" + line.tokens[1] + "': colour '" + colour +
+                                      "' falls on no texel, so it never shows: make the texture larger or its "
+                                      "cells, bands or bricks smaller");
+        break;
+    }
+    bool black = true;
+    for (uint8_t texel : texture.texels)
+        black = black && texture.palette[texel] == 0;
+    if (black)
+        result.warnings.push_back(where(line) + ": texture '" + line.tokens[1] +
+                                  "': every texel is 0,0,0, and a texture multiplies the material's colour: what "
+                                  "wears it renders black; give it a colour above 0");
     result.records.textures.push_back(std::move(texture));
 }
 
 void SceneCompiler::gridLine(const SourceLine& line)
 {
     if (line.tokens[0] == "colour") {
+        if (line.tokens.size() == 3 && !foreignCharacter(line.tokens[1]).empty())
+            failAt(line, "colour: symbol '" + line.tokens[1] + "' is " + foreignCharacter(line.tokens[1]) +
+                             ": a symbol is one ASCII character");
+        if (line.tokens.size() < 3)
+            failAt(line, "colour: 'colour SYMBOL R,G,B' expected ('#' starts a comment, so it cannot be a symbol)");
         if (line.tokens.size() != 3 || line.tokens[1].size() != 1)
             failAt(line, "colour: 'colour SYMBOL R,G,B' expected");
         const char symbol = line.tokens[1][0];
@@ -245,6 +343,7 @@ void SceneCompiler::gridLine(const SourceLine& line)
         if (grid.symbols.size() >= 255)
             failAt(line, "texture '" + grid.name + "': a palette holds at most 255 colours");
         grid.symbols.push_back(symbol);
+        grid.colourLines.push_back(&line);
         grid.palette.push_back(texelColour(line, line.tokens[2]));
         return;
     }
@@ -288,12 +387,61 @@ void SceneCompiler::material(const SourceLine& line)
         if (found == textures.end())
             failAt(line, "material '" + name + "': no texture '" + textureName + "' defined before");
         texture = found->second;
+        textureUsed.insert(texture);
     }
     options.finish();
+    warnUnseenColours(line, options, shadow, lit, highlight, glow, exponent);
     materials[name] = uint8_t(result.records.materials.size());
+    materialLines.push_back(&line);
     result.records.materials.push_back({colourWord(shadow[0], shadow[1], shadow[2], glow),
                                      colourWord(lit[0], lit[1], lit[2]),
                                      colourWord(highlight[0], highlight[1], highlight[2], exponent), texture});
+}
+
+// Colours that can never reach the picture, and a lit colour that leaves the
+// surface black: a glowing material shows only lit x (1 + glow), and the
+// others add (lit - shadow) and (highlight - lit) under each light.
+void SceneCompiler::warnUnseenColours(const SourceLine& line, Options& options, const std::vector<uint32_t>& shadow,
+                                      const std::vector<uint32_t>& lit, const std::vector<uint32_t>& highlight,
+                                      uint32_t glow, uint32_t exponent)
+{
+    const std::string name = where(line) + ": material '" + line.tokens[1] + "': ";
+    const bool dark = lit[0] == 0 && lit[1] == 0 && lit[2] == 0;
+    if (glow != 0) {
+        if (dark)
+            result.warnings.push_back(name + "glow " + std::to_string(glow) +
+                                      " without 'lit': a glowing material shines with lit x (1 + glow), and lit is "
+                                      "0,0,0: it renders black; write 'lit R,G,B'");
+        for (const char* unused : {"shadow", "highlight", "exponent"})
+            if (options.has(unused)) {
+                result.warnings.push_back(name + "'" + unused +
+                                          "' with glow: a glowing material shows only lit x (1 + glow), never its "
+                                          "shadow or highlight; leave them out");
+                break;
+            }
+        return;
+    }
+    if (dark) {
+        result.warnings.push_back(name + "no 'lit' colour (0,0,0): under a light it turns black" +
+                                  (options.has("texture") ? ", and the texture multiplies that black" : "") +
+                                  "; write 'lit R,G,B', its colour under a white light");
+    } else if (lit[0] < shadow[0] || lit[1] < shadow[1] || lit[2] < shadow[2]) {
+        result.warnings.push_back(name + "lit '" + options.getOr("lit", "0,0,0") + "' is darker than shadow '" +
+                                  options.getOr("shadow", "0,0,0") +
+                                  "' in a channel: a light darkens it; write lit at least as bright as shadow");
+    }
+    const bool flat = highlight == lit;  // given or not: shading adds highlight - lit
+    if (options.has("highlight") && exponent == 0)
+        result.warnings.push_back(name + "highlight without 'exponent': exponent 0 draws no highlight; write "
+                                         "'exponent N' (1-15, higher is narrower)");
+    else if (exponent != 0 && !options.has("highlight") && flat)
+        result.warnings.push_back(name + "exponent " + std::to_string(exponent) +
+                                  " with a highlight no brighter than lit: nothing shows; write 'highlight R,G,B' "
+                                  "brighter than lit");
+    else if (exponent != 0 && (highlight[0] < lit[0] || highlight[1] < lit[1] || highlight[2] < lit[2]))
+        result.warnings.push_back(name + "highlight '" + options.getOr("highlight", "") + "' is darker than lit '" +
+                                  options.getOr("lit", "0,0,0") +
+                                  "' in a channel: the highlight darkens it; write highlight at least as bright as lit");
 }
 
 void SceneCompiler::light(const SourceLine& line)
@@ -316,6 +464,9 @@ void SceneCompiler::light(const SourceLine& line)
                                       "' has a channel outside 0-2 (1 is a white light at full strength)");
             break;
         }
+    if (draft.record.colour.x == 0 && draft.record.colour.y == 0 && draft.record.colour.z == 0)
+        result.warnings.push_back(where(line) + ": light '" + line.tokens[1] + "': colour '" + colour +
+                                  "' lights nothing; write a colour like 1,1,1 (white at full strength)");
     if (options.has("path") == options.has("at"))
         failAt(line, "light '" + line.tokens[1] + "': either 'path NAME' or 'at X,Y,Z'");
     if (options.has("at"))
@@ -394,6 +545,7 @@ void SceneCompiler::pathLine(const SourceLine& line)
 void SceneCompiler::finish()
 {
     closeBlock();
+    result.scale = worldScale;
     if (paths.size() < 2)
         throw AuthoringError("scene: " + std::to_string(paths.size()) +
                              " paths, the camera needs two (its eye, then its target)");
@@ -422,18 +574,77 @@ void SceneCompiler::finish()
         result.records.lights.push_back(light);
         result.lightSources.push_back(where(*draft.line) + ": light '" + draft.line->tokens[1] + "'");
     }
+    warnUnused();
 }
+
+void SceneCompiler::warnUnused()
+{
+    for (size_t t = 0; t < textureLines.size(); ++t)
+        if (!textureUsed.count(uint8_t(t)))
+            result.warnings.push_back(where(*textureLines[t]) + ": texture '" + textureLines[t]->tokens[1] +
+                                      "' is used by no material: write 'texture " + textureLines[t]->tokens[1] +
+                                      "' in one");
+    for (size_t m = 0; m < materialLines.size(); ++m)
+        if (!materialUsed.count(uint8_t(m)))
+            result.warnings.push_back(where(*materialLines[m]) + ": material '" + materialLines[m]->tokens[1] +
+                                      "' is used by no shape or panel");
+    // The camera takes the first two paths, whatever their names; a light
+    // written before the camera's target takes the target's place.
+    std::string targetsLight;
+    for (const LightDraft& draft : lights)
+        if (targetsLight.empty() && draft.pathName == paths[1].name)
+            targetsLight = draft.line->tokens[1];
+    for (size_t p = 2; p < paths.size(); ++p) {
+        bool followed = false;
+        for (const LightDraft& draft : lights)
+            followed = followed || draft.pathName == paths[p].name;
+        if (followed)
+            continue;
+        std::string message = result.pathSources[p] + " is used by nothing: the first path is the camera's eye ('" +
+                              paths[0].name + "'), the second its target ('" + paths[1].name +
+                              "'), and no light follows it";
+        if (!targetsLight.empty())
+            message += "; light '" + targetsLight + "' follows the target: if '" + paths[p].name +
+                       "' is the target, write it second";
+        result.warnings.push_back(message);
+    }
+}
+
+namespace {
+
+// Eye positions and points of a panel tried when the eye is behind it all along.
+constexpr size_t BACK_LOOKS = 64;
+constexpr float PANEL_POINTS[5][2] = {{0.5f, 0.5f}, {0.25f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.25f}, {0.75f, 0.75f}};
+
+// Whether the eye, at one of its keys, sees a point of the panel's back: a
+// panel behind the eye but hidden by others (a wall of the next room) is
+// never seen at all.
+bool backIsSeen(const SceneSpec& scene, const std::vector<Vec3>& eye, const PanelFacing& panel)
+{
+    const Vec3 away = panel.front * (-0.01f / std::sqrt(dot(panel.front, panel.front)));
+    const size_t looks = std::min(eye.size(), BACK_LOOKS);
+    for (size_t look = 0; look < looks; ++look) {
+        const Vec3 at = eye[looks == 1 ? 0 : (eye.size() - 1) * look / (looks - 1)];
+        for (const auto& share : PANEL_POINTS)
+            if (firstHit(scene, at, panel.point + panel.edge1 * share[0] + panel.edge2 * share[1] + away) < 0)
+                return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 void SceneCompiler::warnBackFacingPanels()
 {
     const std::vector<Vec3>& eye = result.records.paths[0].positions;
     for (const PanelDraft& panel : panels) {
-        bool seen = false;
+        const PanelFacing& facing = panel.facing;
+        bool front = false;
         for (const Vec3& at : eye)
-            seen = seen || dot(at - panel.point, panel.front) > 0;
-        if (!seen)
-            result.warnings.push_back(panel.source + ": its back faces every position of the camera's eye, " +
-                                      "and a back renders black: did you mean '" + panel.turned + "'?");
+            front = front || dot(at - facing.point, facing.front) > 0;
+        if (!front && backIsSeen(result.records, eye, facing))
+            result.panelWarnings.push_back(panel.source + ": the camera's eye sees its back, never its front, " +
+                                           "and a back renders black: did you mean '" + facing.turned + "'?");
     }
 }
 

@@ -14,7 +14,12 @@ struct CompiledScene {
     std::vector<std::string> pathNames;    // per path, as the source names it
     std::vector<std::string> pathSources;  // per path: "scene.txt:9: path 'target'", for messages
     std::vector<std::string> warnings;     // "scene.txt:12: ...": compiled all the same
+    // Panels whose back the eye sees and never their front: kept apart, since
+    // an eye shut inside a shape explains them better.
+    std::vector<std::string> panelWarnings;
+    std::vector<bool> solidMeshes;         // per mesh: a closed shape, with an inside
     uint32_t stepsPerBar = 18;             // key steps of 240 units in one bar
+    float scale = 1;                       // of every length: the records hold scaled units, sources unscaled
 };
 
 // Throws AuthoringError ("file:line: what") on anything it cannot compile or

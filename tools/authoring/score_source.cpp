@@ -2,11 +2,13 @@
 // the line each came from, then bars are checked in exact fractions.
 #include "tools/authoring/score_source.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numeric>
 #include <sstream>
 
+#include "music/synthesiser.h"
 #include "tools/authoring/source_text.h"
 
 namespace {
@@ -24,8 +26,10 @@ constexpr double MAX_MULTIPLE = 100;
 constexpr uint32_t HIGHEST_OCTAVE = 5;
 // A bar of 320 ms is eight 40 ms frames and three 240-unit key steps of 106.7 ms.
 constexpr uint32_t STEP_MS = 320;
+// A partial outside these frequencies at every note of its track takes
+// headroom in the mix and adds nothing anyone hears.
+constexpr double LOWEST_HEARD_HZ = 20, HIGHEST_HEARD_HZ = 20000;
 
-const std::vector<std::string> SCORE_STATEMENTS = {"whole", "pattern", "track", "notes", "envelope", "partial"};
 
 struct Item {
     bool barLine = false;
@@ -58,6 +62,7 @@ struct ScoreCompiler {
     std::vector<const SourceLine*> trackHeaders;
     const SourceLine* wholeLine = nullptr;
     std::vector<const SourceLine*> envelopeLines;  // per track, null until it has one
+    std::vector<std::vector<const SourceLine*>> partialLines;  // per track
     uint64_t expansion = 0;  // of the track being expanded
     enum class Block { None, Pattern, Track } block = Block::None;
     std::string patternName;
@@ -69,6 +74,8 @@ struct ScoreCompiler {
     void expandTokens(const SourceLine& line, size_t& token, std::vector<Item>& out, int depth, bool inGroup,
                       const std::string& trackName);
     void finishTrack(size_t index);
+    void warnMute(size_t index);
+    void warnUnheardPartials(size_t index);
     void countExpansion(const SourceLine& line, uint64_t work, const std::string& trackName);
 };
 
@@ -147,6 +154,10 @@ void ScoreCompiler::statement(const SourceLine& line)
             if (result.trackNames[t] == line.tokens[1])
                 failAt(line, "track '" + line.tokens[1] + "' defined twice (first on line " +
                                  std::to_string(trackHeaders[t]->number) + ")");
+        if (line.tokens.size() > 2 && line.tokens[2] != "id" && line.tokens[2] != "instrument" &&
+            closestWord(line.tokens[2], {"id", "instrument"}).empty())
+            failAt(line, "track: a name is one word, '" + line.tokens[1] + " " + line.tokens[2] +
+                             "' is two; join them, like '" + line.tokens[1] + "_" + line.tokens[2] + "'");
         Options options = parseOptions(line, 2);
         const uint8_t index = uint8_t(result.records.tracks.size());
         TrackSpec track{};
@@ -159,9 +170,17 @@ void ScoreCompiler::statement(const SourceLine& line)
         trackNotes.emplace_back();
         trackHeaders.push_back(&line);
         envelopeLines.push_back(nullptr);
+        partialLines.emplace_back();
         block = Block::Track;
     } else {
-        failAt(line, "unknown statement '" + word + "'" + didYouMean(word, SCORE_STATEMENTS));
+        const std::string foreign = foreignCharacter(word);
+        if (!foreign.empty())
+            failAt(line, "unknown statement '" + word + "': it holds " + foreign);
+        const std::vector<std::string>& scene = sceneStatements();
+        const bool ofScene = std::find(scene.begin(), scene.end(), word) != scene.end();
+        failAt(line, "unknown statement '" + word + "'" +
+                         (ofScene ? ": it is a statement of the scene language; is a scene given as the score?"
+                                  : didYouMean(word, scoreStatements())));
     }
 }
 
@@ -196,6 +215,7 @@ void ScoreCompiler::trackLine(const SourceLine& line)
         if (line.tokens.size() < 2)
             failAt(line, "partial: 'partial MULTIPLE phase P amplitude A' expected");
         const double multiple = parseNumberIn(line, line.tokens[1], "multiple", 0, MAX_MULTIPLE);
+        partialLines.back().push_back(&line);
         track.partials.push_back({float(multiple), uint8_t(parseRange(line, options.getOr("phase", "0"), "phase", 0, 255)),
                                   uint8_t(parseRange(line, options.get("amplitude"), "amplitude", 0, 255))});
     }
@@ -317,9 +337,78 @@ void ScoreCompiler::finishTrack(size_t index)
                                       std::to_string(HIGHEST_OCTAVE) + " (above hearing)");
             break;
         }
+    warnMute(index);
+    warnUnheardPartials(index);
     result.barCounts.push_back(bars);
     result.envelopeSources.push_back(where(envelopeLines[index] ? *envelopeLines[index] : *trackHeaders[index]));
 }
+
+// A track that plays, but that nobody hears: an envelope that stays at 0, no
+// pitched note.
+void ScoreCompiler::warnMute(size_t index)
+{
+    const TrackSpec& track = result.records.tracks[index];
+    const std::string name = "track '" + result.trackNames[index] + "'";
+    if (const SourceLine* envelope = envelopeLines[index]) {
+        if (track.attack == 0 && track.hold == 0 && track.release == 0)
+            result.warnings.push_back(where(*envelope) + ": " + name +
+                                      ": envelope: attack, hold and release are all 0 ms: its notes are silent; "
+                                      "write 'hold N' or 'release N' in ms");
+        else if (track.startLevel == 0 && track.attack == 0)
+            result.warnings.push_back(where(*envelope) + ": " + name +
+                                      ": envelope: start 0 and no attack: its level stays 0 and the track is mute; "
+                                      "write 'attack N' (it rises to full in N ms) or 'start N' (in 63rds)");
+    }
+    bool pitched = false;
+    for (const NoteSpec& note : track.notes)
+        pitched = pitched || (note.letter != 'p' && note.letter != 'v');
+    if (!pitched)
+        result.warnings.push_back(where(*trackHeaders[index]) + ": " + name +
+                                  (track.notes.empty() ? ": no notes" : ": only rests") +
+                                  ", the track is mute; write its notes on 'notes' lines");
+}
+
+void ScoreCompiler::warnUnheardPartials(size_t index)
+{
+    const TrackSpec& track = result.records.tracks[index];
+    double low = HUGE_VAL, high = 0;
+    for (const NoteSpec& note : track.notes)
+        if (note.letter != 'p' && note.letter != 'v') {
+            const double hz = noteFrequency({note.accidental, note.letter, note.octave, note.divisor});
+            low = std::min(low, hz);
+            high = std::max(high, hz);
+        }
+    if (high == 0)
+        return;  // mute already
+    for (size_t p = 0; p < track.partials.size(); ++p) {
+        const PartialSpec& partial = track.partials[p];
+        const std::string at = where(*partialLines[index][p]) + ": track '" + result.trackNames[index] +
+                               "': partial " + partialLines[index][p]->tokens[1] + ": ";
+        std::ostringstream range;
+        range.precision(3);
+        range << low * partial.multiple << "-" << high * partial.multiple << " Hz over the track's notes";
+        if (partial.amplitude == 0)
+            result.warnings.push_back(at + "amplitude 0 adds nothing; leave the partial out or give it an amplitude");
+        else if (high * partial.multiple < LOWEST_HEARD_HZ)
+            result.warnings.push_back(at + range.str() + ", below hearing (20 Hz): it takes headroom and adds no "
+                                      "sound; write a multiple of " +
+                                      numberText(std::ceil(LOWEST_HEARD_HZ / high * 100) / 100) + " or more");
+        else if (low * partial.multiple > HIGHEST_HEARD_HZ)
+            result.warnings.push_back(at + range.str() + ", above hearing (20 kHz): it takes headroom and adds no "
+                                      "sound; write a multiple of " +
+                                      numberText(std::floor(HIGHEST_HEARD_HZ / low * 100) / 100) + " or less");
+    }
+}
+
+}  // namespace
+
+const std::vector<std::string>& scoreStatements()
+{
+    static const std::vector<std::string> statements = {"whole", "pattern", "track", "notes", "envelope", "partial"};
+    return statements;
+}
+
+namespace {
 
 // "notes c#1/8" would lose its sharp and the rest of the line to a comment.
 void refuseHashSharps(const std::vector<SourceLine>& lines, const std::string& text)

@@ -63,6 +63,9 @@ std::vector<std::string> lightWarnings(const CompiledScene& scene)
     const uint32_t end = pathEnd(eye);
     for (size_t i = 0; i < records.lights.size(); ++i) {
         const LightSpec& light = records.lights[i];
+        // A headlamp: the eye stays inside the glow's sphere, which it never enters.
+        if (light.pathIndex == 0)
+            continue;
         const bool still = light.pathIndex == LIGHT_STANDS_STILL;
         PathWalk eyeWalk{eye}, lightWalk{still ? eye : records.paths[light.pathIndex]};
         for (uint32_t time = 0; time <= end; time += 240) {
@@ -70,11 +73,18 @@ std::vector<std::string> lightWarnings(const CompiledScene& scene)
             const Vec3 gap = eyeWalk.at(time) - at;
             const double distance = std::sqrt(double(dot(gap, gap)));
             if (distance < LIGHT_CLEARANCE) {
+                // Rounded down, so that the distance never reads as the clearance it falls short of.
+                auto units = [](double d) { return std::floor(d * 10) / 10; };
                 std::ostringstream text;
-                text << scene.lightSources[i] << ": " << std::round(distance * 10) / 10
-                     << " units from the camera's eye at bar " << double(time) / (scene.stepsPerBar * 240) << " ("
-                     << seconds(time / PATH_UNITS_PER_MS) << "); keep lights " << LIGHT_CLEARANCE
-                     << " units or more away, or their glow fills the screen";
+                text << scene.lightSources[i] << ": " << units(distance / scene.scale) << " units";
+                if (scene.scale != 1)
+                    text << " (" << units(distance) << " after scale " << scene.scale << ")";
+                text << " from the camera's eye at bar " << double(time) / (scene.stepsPerBar * 240) << " ("
+                     << seconds(time / PATH_UNITS_PER_MS) << "); keep lights " << LIGHT_CLEARANCE / scene.scale
+                     << " units or more away";
+                if (scene.scale != 1)
+                    text << " (" << LIGHT_CLEARANCE << " after scale: the glow's radius of 3 does not follow it)";
+                text << ", or their glow fills the screen";
                 warnings.push_back(text.str());
                 break;
             }

@@ -77,6 +77,44 @@ std::string findBlindCamera(const CompiledScene& scene)
     return {};
 }
 
+namespace {
+
+// Eye keys tried for a shape around the eye.
+constexpr size_t INSIDE_LOOKS = 64;
+
+// Whether the point lies inside the closed mesh: a ray from it crosses the
+// surface an odd number of times. Slanted, so as not to run along edges.
+bool insideMesh(const MeshSpec& mesh, Vec3 point)
+{
+    const Vec3 far = point + Vec3{0.0123f, 1.0f, 0.0371f} * (4.0f * mesh.scale + 1.0f);
+    if (!segmentNearMesh(point, far, mesh))
+        return false;
+    bool inside = false;
+    for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
+        inside = inside != (segmentHit(point, far - point, meshTriangle(mesh, i)) >= 0);
+    return inside;
+}
+
+}  // namespace
+
+std::string findEnclosingShape(const CompiledScene& scene)
+{
+    const std::vector<Vec3>& eye = scene.records.paths[0].positions;
+    const size_t looks = std::min(eye.size(), INSIDE_LOOKS);
+    for (size_t m = 0; m < scene.records.meshes.size(); ++m) {
+        if (!scene.solidMeshes[m])
+            continue;
+        bool always = true;
+        for (size_t look = 0; look < looks && always; ++look)
+            always = insideMesh(scene.records.meshes[m], eye[looks == 1 ? 0 : (eye.size() - 1) * look / (looks - 1)]);
+        if (always)
+            return scene.meshSources[m] + ": the camera's eye is inside it for the whole flight, and sees only its "
+                                          "inside, a back: a flat picture; move the shape or path '" +
+                   scene.pathNames[0] + "' so that the eye is outside it";
+    }
+    return {};
+}
+
 CompiledShow compileShow(const ShowSource& source)
 {
     CompiledShow show;
@@ -106,9 +144,17 @@ CompiledShow compileShow(const ShowSource& source)
     }
     show.blob.push_back(0);
     show.warnings = show.scene.warnings;
+    // Shut inside a shape, the eye sees no wall's front and no light: say
+    // that alone, rather than blame each wall and light.
+    const std::string enclosed = findEnclosingShape(show.scene);
+    if (!enclosed.empty())
+        show.warnings.push_back(enclosed);
+    else
+        show.warnings.insert(show.warnings.end(), show.scene.panelWarnings.begin(), show.scene.panelWarnings.end());
     show.warnings.insert(show.warnings.end(), show.song.warnings.begin(), show.song.warnings.end());
     for (const std::vector<std::string>& more :
-         {lightWarnings(show.scene), unseenLightWarnings(show.scene), timingWarnings(show.scene, show.song, source.scoreFile)})
+         {lightWarnings(show.scene), enclosed.empty() ? unseenLightWarnings(show.scene) : std::vector<std::string>{},
+          timingWarnings(show.scene, show.song, source.scoreFile)})
         show.warnings.insert(show.warnings.end(), more.begin(), more.end());
     show.mixPeak = checkMix(show.blob, songAt, show.song, source.scoreFile, show.warnings);
     // Warnings quote names from the sources: a control byte among them stays off the terminal.
@@ -133,7 +179,8 @@ std::string describeShow(const CompiledShow& show)
     const double barUnits = show.scene.stepsPerBar * 240.0;
     for (size_t p = 0; p < scene.paths.size(); ++p) {
         const uint32_t end = pathEnd(scene.paths[p]);
-        text << "path " << show.scene.pathNames[p] << (p == 0 ? " (the eye: the show's length)" : "") << ": "
+        const char* role = p == 0 ? " (the camera's eye: the show's length)" : p == 1 ? " (the camera's target)" : "";
+        text << "path " << show.scene.pathNames[p] << role << ": "
              << scene.paths[p].positions.size() << " keys to " << end << ", " << end / barUnits << " bars, "
              << end / PATH_UNITS_PER_MS / 1000.0 << " s\n";
     }

@@ -36,6 +36,10 @@ std::string findCameraCollision(const CompiledScene& scene);
 // at any key step; empty when it never does.
 std::string findBlindCamera(const CompiledScene& scene);
 
+// "scene.txt:13 box: ..." when the camera's eye stays inside one closed
+// shape all along its flight; empty otherwise.
+std::string findEnclosingShape(const CompiledScene& scene);
+
 // A few lines of counts: textures, materials, meshes, triangles, lights,
 // each path with its keys and its length in bars and seconds, tracks and
 // notes, lengths, the mix's peak.

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -56,6 +57,9 @@ std::string closestWord(const std::string& word, const std::vector<std::string>&
     std::string best;
     size_t bestDistance = 3;
     for (const std::string& candidate : known) {
+        // Lengths apart by 3 or more are 3 or more edits apart: a long word costs nothing.
+        if (word.size() > candidate.size() + 2 || candidate.size() > word.size() + 2)
+            continue;
         const size_t distance = editDistance(word, candidate);
         // A short word two edits away could be anything.
         if (distance < bestDistance && distance < candidate.size() / 2 + 1) {
@@ -80,8 +84,39 @@ std::string didYouMean(const std::string& word, const std::vector<std::string>& 
     return closest.empty() ? "" : ", did you mean '" + closest + "'?";
 }
 
-std::string printable(const std::string& text)
+namespace {
+
+// Longer words than this are cut in messages: a misspelt word of a megabyte
+// would otherwise fill the terminal.
+constexpr size_t LONGEST_QUOTED = 80, QUOTED_PART = 40;
+
+std::string cutLongWords(const std::string& text)
 {
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find_first_of(" '", start), text.size());
+        if (end - start <= LONGEST_QUOTED) {
+            out.append(text, start, end - start);
+        } else {
+            size_t keep = QUOTED_PART;
+            while (keep > 0 && (static_cast<unsigned char>(text[start + keep]) & 0xC0) == 0x80)
+                --keep;  // not in the middle of a UTF-8 character
+            out.append(text, start, keep);
+            out += "...(" + std::to_string(end - start) + " bytes)";
+        }
+        if (end < text.size())
+            out += text[end];
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string printable(const std::string& whole)
+{
+    const std::string text = cutLongWords(whole);
     std::string out;
     for (const char c : text) {
         const unsigned char byte = static_cast<unsigned char>(c);
@@ -129,6 +164,39 @@ void failAt(const SourceLine& line, const std::string& message)
     throw AuthoringError(printable(where(line) + ": " + message));
 }
 
+std::string foreignCharacter(const std::string& token)
+{
+    size_t at = 0;
+    while (at < token.size() && static_cast<unsigned char>(token[at]) < 0x80)
+        ++at;
+    if (at == token.size())
+        return "";
+    // Decode one UTF-8 character; a stray byte is named as it is.
+    const unsigned char lead = static_cast<unsigned char>(token[at]);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length && at + i < token.size(); ++i)
+        code = (code << 6) | (static_cast<unsigned char>(token[at + i]) & 0x3F);
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", unsigned(code));
+    const char* instead = code == 0x2212 || code == 0x2013 || code == 0x2010 ? " (write '-')"
+                          : code == 0xA0 || code == 0x2009 || code == 0x202F ? " (write a plain space)"
+                          : code == 0xFF0C                                    ? " (write ',')"
+                                                                              : "";
+    return std::string(name) + ", which is not ASCII" + instead;
+}
+
+namespace {
+
+// " (it holds U+2212, ...)" after a token that is no number, or "".
+std::string foreignNote(const std::string& token)
+{
+    const std::string character = foreignCharacter(token);
+    return character.empty() ? "" : " (it holds " + character + ")";
+}
+
+}  // namespace
+
 const char* readNumber(const std::string& token, double& value)
 {
     errno = 0;
@@ -149,7 +217,7 @@ double parseNumber(const SourceLine& line, const std::string& token, const char*
 {
     double value = 0;
     if (const char* problem = readNumber(token, value))
-        failAt(line, std::string(what) + ": '" + token + "' " + problem);
+        failAt(line, std::string(what) + ": '" + token + "' " + problem + foreignNote(token));
     return value;
 }
 
@@ -167,7 +235,7 @@ int64_t parseInteger(const SourceLine& line, const std::string& token, const cha
     char* end = nullptr;
     long long value = std::strtoll(token.c_str(), &end, 10);
     if (token.empty() || *end != '\0' || errno != 0)
-        failAt(line, std::string(what) + ": '" + token + "' is not a whole number");
+        failAt(line, std::string(what) + ": '" + token + "' is not a whole number" + foreignNote(token));
     return value;
 }
 
@@ -185,7 +253,8 @@ std::vector<double> parseList(const SourceLine& line, const std::string& token, 
 {
     // "lit 14, 11, 3" leaves "14," here: the whole token and the form say more
     // than the empty number after its comma.
-    const std::string expected = std::string(what) + " '" + token + "': " + listForm(count) + " expected";
+    const std::string expected =
+        std::string(what) + " '" + token + "': " + listForm(count) + " expected" + foreignNote(token);
     std::vector<double> values;
     std::string::size_type start = 0;
     while (true) {
@@ -194,7 +263,7 @@ std::vector<double> parseList(const SourceLine& line, const std::string& token, 
         double value = 0;
         if (const char* problem = readNumber(part, value)) {
             if (!part.empty() && std::string("0123456789+-.").find(part[0]) != std::string::npos)
-                failAt(line, std::string(what) + " '" + token + "': '" + part + "' " + problem);
+                failAt(line, std::string(what) + " '" + token + "': '" + part + "' " + problem + foreignNote(part));
             failAt(line, expected);
         }
         values.push_back(value);
@@ -284,12 +353,45 @@ uint32_t Options::countOr(const char* name, uint32_t fallback, uint32_t low, uin
     return has(name) ? parseRange(*line, get(name), name, low, high) : fallback;
 }
 
+namespace {
+
+// Every option name of both languages: one of them, unknown to this
+// statement, is no misspelling of another option.
+const std::vector<std::string> OPTION_NAMES = {
+    "at",     "turn",   "tilt",    "count",   "step",      "size",      "levels",  "radius",     "height",
+    "sides",  "plain",  "tube",    "segments", "width",    "depth",     "thickness", "wall",     "length",
+    "tiles",  "from",   "to",      "y",       "faces",     "skip",      "shadow",  "lit",        "highlight",
+    "glow",   "exponent", "texture", "colour", "path",     "every",     "centre",  "rise",       "cell",
+    "band",   "brick",  "mortar",  "colours", "horizontal", "start",    "attack",  "hold",       "release",
+    "amplitude", "phase", "id",    "instrument"};
+
+// "from, to, y": the options the statement looked for, each once.
+std::string optionList(const std::vector<std::string>& asked)
+{
+    std::string list;
+    std::vector<std::string> seen;
+    for (const std::string& name : asked)
+        if (std::find(seen.begin(), seen.end(), name) == seen.end()) {
+            seen.push_back(name);
+            list += (list.empty() ? "" : ", ") + name;
+        }
+    return list;
+}
+
+}  // namespace
+
 void Options::finish() const
 {
     for (size_t i = 0; i < values.size(); ++i)
+        if (!used[i] && std::find(OPTION_NAMES.begin(), OPTION_NAMES.end(), values[i].first) != OPTION_NAMES.end())
+            failAt(*line, line->tokens[0] + ": unknown option '" + values[i].first + "' (" + line->tokens[0] +
+                              " takes " + optionList(asked) + ")");
+    for (size_t i = 0; i < values.size(); ++i)
         if (!used[i])
             failAt(*line, line->tokens[0] + ": unknown option '" + values[i].first + "'" +
-                              didYouMean(values[i].first, asked));
+                              (foreignCharacter(values[i].first).empty()
+                                   ? didYouMean(values[i].first, asked)
+                                   : ": it holds " + foreignCharacter(values[i].first)));
 }
 
 Options parseOptions(const SourceLine& line, size_t start, const std::vector<std::string>& flags)
@@ -316,11 +418,22 @@ Options parseOptions(const SourceLine& line, size_t start, const std::vector<std
             options.values.emplace_back(name, "");
         } else {
             if (i + 1 >= line.tokens.size())
-                failAt(line, line.tokens[0] + ": '" + name + "' needs a value");
+                failAt(line, line.tokens[0] + ": '" + name + "' needs a value" +
+                                 (foreignCharacter(name).empty() ? "" : " (it holds " + foreignCharacter(name) + ")"));
             options.values.emplace_back(name, line.tokens[i + 1]);
             ++i;
         }
         options.used.push_back(false);
     }
     return options;
+}
+
+std::pair<uint32_t, uint32_t> countPair(const SourceLine& line, const std::string& token, const char* what,
+                                        uint32_t high)
+{
+    std::vector<double> v = parseList(line, token, what, 2, -HUGE_VAL, HUGE_VAL);
+    for (double x : v)
+        if (x < 1 || x > high || x != std::floor(x))
+            failAt(line, std::string(what) + " '" + token + "': whole numbers 1-" + std::to_string(high));
+    return {uint32_t(v[0]), uint32_t(v[1])};
 }

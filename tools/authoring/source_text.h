@@ -20,6 +20,10 @@ struct SourceLine {
     std::vector<std::string> tokens;   // split on blanks, '#' to the end of the line dropped
 };
 
+// The first words of the two languages' statements, each language's own.
+const std::vector<std::string>& sceneStatements();
+const std::vector<std::string>& scoreStatements();
+
 // The non-empty lines of a text, tokenised.
 std::vector<SourceLine> splitSource(const std::string& file, const std::string& text);
 
@@ -41,6 +45,10 @@ std::string numberText(double value);
 // "0-15", or "-10000 to 10000" when the range reaches below 0.
 std::string rangeText(double low, double high);
 
+// "U+2212, which is not ASCII (write '-')" for the first character of the
+// token beyond ASCII, or "".
+std::string foreignCharacter(const std::string& token);
+
 // Number parsers: the whole token must be the number, or the line is refused
 // naming `what`; out of range, the line is refused naming the range.
 // Why the token is no number the languages accept, or nullptr with the value set.
@@ -55,6 +63,10 @@ std::vector<double> parseList(const SourceLine& line, const std::string& token, 
                               double low = -LENGTH_LIMIT, double high = LENGTH_LIMIT);
 Vec3 parseVec3(const SourceLine& line, const std::string& token, const char* what, double low = -LENGTH_LIMIT,
                double high = LENGTH_LIMIT);
+
+// "a,b": two whole numbers 1-high.
+std::pair<uint32_t, uint32_t> countPair(const SourceLine& line, const std::string& token, const char* what,
+                                        uint32_t high);
 
 // The known word a misspelt one most likely means (at most two letters
 // added, dropped, changed or swapped), or "" when none is that close.
