@@ -26,9 +26,11 @@ using tracers::Tracer;
 // The program's own tracers; another walk is one more line here.
 const Tracer WALKS[] = {
     {"walk", tracers::walkNearest, tracers::walkOccluded},
+    {"packets", tracers::packetNearest, tracers::packetOccluded},
 };
-// The yardstick every walk is held against.
+// The yardsticks every walk is held against: one ray at a time, and eight.
 const Tracer EMBREE = {"Embree", embree_tracer::nearest, embree_tracer::occluded};
+const Tracer EMBREE8 = {"Embree8", embree_tracer::nearest8, embree_tracer::occluded8};
 
 // Fractions of the camera's flight.
 const float SHOW_TIME[] = {0.1f, 0.35f, 0.6f, 0.85f};
@@ -91,8 +93,9 @@ void registerBenchmarks(const std::vector<RayCase>& cases)
         for (const Tracer& walk : WALKS)
             benchmark::RegisterBenchmark(benchmarkName(rayCase, walk).c_str(), traceAll, &walk, &rayCase)
                 ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(benchmarkName(rayCase, EMBREE).c_str(), traceAll, &EMBREE, &rayCase)
-            ->Unit(benchmark::kMicrosecond);
+        for (const Tracer* embree : {&EMBREE, &EMBREE8})
+            benchmark::RegisterBenchmark(benchmarkName(rayCase, *embree).c_str(), traceAll, embree, &rayCase)
+                ->Unit(benchmark::kMicrosecond);
     }
 }
 
@@ -110,9 +113,10 @@ void printRates(const std::vector<RayCase>& cases, const MedianReporter& reporte
     std::printf("%-6s %-15s %6s", "frame", "rays", "count");
     for (const Tracer& walk : WALKS)
         std::printf(" %8s", walk.name);
-    std::printf(" %8s", EMBREE.name);
+    std::printf(" %8s %8s", EMBREE.name, EMBREE8.name);
     for (const Tracer& walk : WALKS)
-        std::printf(" %12s", (std::string(walk.name) + "/Embree").c_str());
+        for (const Tracer* embree : {&EMBREE, &EMBREE8})
+            std::printf(" %15s", (std::string(walk.name) + "/" + embree->name).c_str());
     std::printf("\n");
     for (const RayCase& rayCase : cases) {
         const double embree = reporter.rate(benchmarkName(rayCase, EMBREE));
@@ -121,9 +125,11 @@ void printRates(const std::vector<RayCase>& cases, const MedianReporter& reporte
         std::printf("%-6s %-15s %6zu", rayCase.frame.c_str(), rayCase.kind.c_str(), rayCase.rays.size());
         for (const Tracer& walk : WALKS)
             std::printf(" %8.2f", reporter.rate(benchmarkName(rayCase, walk)) / 1e6);
-        std::printf(" %8.2f", embree / 1e6);
+        const double embree8 = reporter.rate(benchmarkName(rayCase, EMBREE8));
+        std::printf(" %8.2f %8.2f", embree / 1e6, embree8 / 1e6);
         for (const Tracer& walk : WALKS)
-            std::printf(" %12.3f", walkShare(reporter.rate(benchmarkName(rayCase, walk)), embree));
+            for (double yardstick : {embree, embree8})
+                std::printf(" %15.3f", walkShare(reporter.rate(benchmarkName(rayCase, walk)), yardstick));
         std::printf("\n");
     }
 }

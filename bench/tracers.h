@@ -3,11 +3,13 @@
 // blocked or not for shadow rays, into vectors sized to the set.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "bsp/bsp_node.h"
 #include "frame_rays.h"
+#include "raytrace/packet_walk.h"
 #include "raytrace/ray_query.h"
 #include "shipped_scene.h"
 
@@ -57,6 +59,39 @@ inline void walkOccluded(const frame_rays::RaySet& rays, std::vector<uint8_t>& b
         root.traverse(query);
         blocked[i] = query.hitTriangle != nullptr;
     }
+}
+
+// The packet walk over the set's rays eight at a time in its order (tile by
+// tile for primary rays), with no remembered triangle either.
+template <typename Use>
+void walkPackets(const frame_rays::RaySet& rays, Use use)
+{
+    const BspNode& root = shipped::scene().nodes[0];
+    RayQuery queries[PACKET_LANES];
+    RayQuery* lanes[PACKET_LANES];
+    for (uint32_t l = 0; l < PACKET_LANES; ++l)
+        lanes[l] = &queries[l];
+    for (size_t first = 0; first < rays.size(); first += PACKET_LANES) {
+        const uint32_t count = uint32_t(std::min<size_t>(PACKET_LANES, rays.size() - first));
+        for (uint32_t l = 0; l < count; ++l)
+            queries[l] = makeRayQuery(rays[first + l].origin, rays[first + l].direction, rays[first + l].limit);
+        traversePacket(root, lanes, (1u << count) - 1u);
+        for (uint32_t l = 0; l < count; ++l)
+            use(first + l, queries[l]);
+    }
+}
+
+inline void packetNearest(const frame_rays::RaySet& rays, std::vector<uint32_t>& hits)
+{
+    const Triangle* triangles = shipped::scene().triangles;
+    walkPackets(rays, [&](size_t i, const RayQuery& query) {
+        hits[i] = query.hitTriangle ? uint32_t(query.hitTriangle - triangles) : NO_HIT;
+    });
+}
+
+inline void packetOccluded(const frame_rays::RaySet& rays, std::vector<uint8_t>& blocked)
+{
+    walkPackets(rays, [&](size_t i, const RayQuery& query) { blocked[i] = query.hitTriangle != nullptr; });
 }
 
 }  // namespace tracers
