@@ -18,6 +18,8 @@ namespace SHADESHOW_VECTOR_NAMESPACE {
 namespace {
 
 constexpr uint32_t W = PACKET_LANES;
+// Every loop over the lanes is marked "unroll 1": unrolled first, as GCC
+// does with so short a loop once it is inlined, it is no longer vectorised.
 // A lane's bit, as an array so that a loop over lanes can select by it.
 constexpr uint32_t LANE_BIT[W] = {1u, 2u, 4u, 8u, 16u, 32u, 64u, 128u};
 
@@ -44,8 +46,9 @@ uint32_t frontBits(const Plane& plane, const float* x, const float* y, const flo
 {
     const float nx = plane.normal.x, ny = plane.normal.y, nz = plane.normal.z, d = plane.distance;
     uint32_t bits = 0;
+#pragma GCC unroll 1
     for (uint32_t l = 0; l < W; ++l)
-        bits |= uint32_t(nx * x[l] + ny * y[l] + nz * z[l] > d) << l;
+        bits |= nx * x[l] + ny * y[l] + nz * z[l] > d ? LANE_BIT[l] : 0u;
     return bits;
 }
 
@@ -54,9 +57,10 @@ struct Crossing {
 };
 
 // Every lane's plane parameter, measured from its ray, and the point there.
-void planeCrossing(const Plane& plane, const PacketLanes& p, Crossing& c)
+void planeCrossing(const Plane& plane, const PacketLanes& __restrict p, Crossing& __restrict c)
 {
     const float nx = plane.normal.x, ny = plane.normal.y, nz = plane.normal.z, d = plane.distance;
+#pragma GCC unroll 1
     for (uint32_t l = 0; l < W; ++l) {
         const float t = (d - (nx * p.originX[l] + ny * p.originY[l] + nz * p.originZ[l])) /
                         (nx * p.directionX[l] + ny * p.directionY[l] + nz * p.directionZ[l]);
@@ -72,12 +76,13 @@ uint32_t containedBits(const TriangleTest& test, const Crossing& c)
 {
     const Vec3 n0 = test.edge0Normal, n1 = test.edge1Normal, n2 = test.edge2Normal;
     uint32_t bits = 0;
+#pragma GCC unroll 1
     for (uint32_t l = 0; l < W; ++l) {
         const float x = c.x[l], y = c.y[l], z = c.z[l];
         const bool inBand0 = magnitude(n0.x * x + n0.y * y + n0.z * z - test.edge0Centre) < test.edge0HalfWidth;
         const bool inBand1 = magnitude(n1.x * x + n1.y * y + n1.z * z - test.edge1Centre) < test.edge1HalfWidth;
         const bool inside2 = n2.x * x + n2.y * y + n2.z * z < test.edge2Offset;
-        bits |= uint32_t(inBand0 & inBand1 & inside2) << l;
+        bits |= inBand0 & inBand1 & inside2 ? LANE_BIT[l] : 0u;
     }
     return bits;
 }
@@ -120,8 +125,9 @@ struct Saved {
     alignas(32) float endX[W], endY[W], endZ[W], bestT[W];
 };
 
-void enterNearSide(const Crossing& c, uint32_t crossing, PacketLanes& p, Saved& s)
+void enterNearSide(const Crossing& __restrict c, uint32_t crossing, PacketLanes& __restrict p, Saved& __restrict s)
 {
+#pragma GCC unroll 1
     for (uint32_t l = 0; l < W; ++l) {
         const bool on = (crossing & LANE_BIT[l]) != 0;
         s.endX[l] = p.endX[l], s.endY[l] = p.endY[l], s.endZ[l] = p.endZ[l], s.bestT[l] = p.bestT[l];
@@ -132,8 +138,10 @@ void enterNearSide(const Crossing& c, uint32_t crossing, PacketLanes& p, Saved& 
     }
 }
 
-void enterFarSide(const Crossing& c, const Saved& s, uint32_t crossing, PacketLanes& p)
+void enterFarSide(const Crossing& __restrict c, const Saved& __restrict s, uint32_t crossing,
+                  PacketLanes& __restrict p)
 {
+#pragma GCC unroll 1
     for (uint32_t l = 0; l < W; ++l) {
         const bool on = (crossing & LANE_BIT[l]) != 0;
         p.startX[l] = on ? c.x[l] : p.startX[l];
@@ -154,8 +162,9 @@ void testLeaf(const BspNode& node, uint32_t mask, PacketLanes& p)
     Crossing c;
     planeCrossing(node, p, c);
     uint32_t inRange = 0;
+#pragma GCC unroll 1
     for (uint32_t l = 0; l < W; ++l)
-        inRange |= uint32_t(c.t[l] > 0.0f && p.bestT[l] > c.t[l]) << l;
+        inRange |= c.t[l] > 0.0f && p.bestT[l] > c.t[l] ? LANE_BIT[l] : 0u;
     if (inRange & mask)
         tryTests(node, c, inRange & mask, p);
 }
