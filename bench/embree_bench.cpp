@@ -6,6 +6,7 @@
 // agree on what the rays hit and how far away.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -203,6 +204,41 @@ void printAgreement(const std::vector<RayCase>& cases)
         }
 }
 
+// How the packet walk's lanes keep together on each primary set: lanes per
+// node the packet visits, the share of visits where the lanes lie on both
+// sides of the plane without crossing it (they go on in two groups), and the
+// lanes that cross a plane against the packet's order and walk that subtree
+// alone, with their mean depth.
+void printPacketCoherence(const std::vector<RayCase>& cases)
+{
+    std::printf("\nPacket walk, lanes kept together (untimed):\n");
+    const BspNode& root = shipped::scene().nodes[0];
+    for (const RayCase& rayCase : cases) {
+        if (rayCase.shadow)
+            continue;
+        PacketCounts counts = {};
+        RayQuery queries[PACKET_LANES];
+        RayQuery* lanes[PACKET_LANES];
+        for (uint32_t l = 0; l < PACKET_LANES; ++l)
+            lanes[l] = &queries[l];
+        const RaySet& rays = rayCase.rays;
+        for (size_t first = 0; first < rays.size(); first += PACKET_LANES) {
+            const uint32_t count = uint32_t(std::min<size_t>(PACKET_LANES, rays.size() - first));
+            for (uint32_t l = 0; l < count; ++l)
+                queries[l] = makeRayQuery(rays[first + l].origin, rays[first + l].direction, rays[first + l].limit);
+            traversePacket(root, lanes, (1u << count) - 1u, &counts);
+        }
+        const double visits = double(counts.nodeVisits);
+        std::printf("%-6s %-15s %6zu rays: %.2f lanes at each of %.1f nodes a packet visits, both sides without "
+                    "crossing at %.1f %%, crossing at %.1f %%; %.2f lanes in 1000 walk alone, at depth %.1f\n",
+                    rayCase.frame.c_str(), rayCase.kind.c_str(), rays.size(), double(counts.laneVisits) / visits,
+                    visits / double(counts.walks), 100.0 * double(counts.splitVisits) / visits,
+                    100.0 * double(counts.crossVisits) / visits,
+                    1000.0 * double(counts.aloneLanes) / double(counts.lanes),
+                    counts.aloneLanes ? double(counts.aloneDepth) / double(counts.aloneLanes) : 0.0);
+    }
+}
+
 // The machine is noisy: unless told otherwise, three repetitions, whose
 // medians the summary uses.
 std::vector<char*> withDefaultRepetitions(int argc, char** argv)
@@ -235,6 +271,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRates(cases, reporter);
     printAgreement(cases);
+    printPacketCoherence(cases);
     benchmark::Shutdown();
     return 0;
 }
