@@ -61,12 +61,14 @@ class ShippedFrames : public testing::TestWithParam<ShowFrame> {};
 // the same remembered triangles bounding the same rays.
 TEST_P(ShippedFrames, PacketsFindWhatSingleRaysFind)
 {
-    static Scene* scene = [] {
-        Scene* s = new Scene();
+    // Kept for the process, the song with it, as the show keeps them.
+    struct Shipped {
+        Scene scene;
         Song song;
-        prepareContent(CONTENT_BLOB, CONTENT_BLOB_SIZE, *s, song);
-        return s;
-    }();
+        Shipped() { prepareContent(CONTENT_BLOB, CONTENT_BLOB_SIZE, scene, song); }
+    };
+    static Shipped* shipped = new Shipped();
+    Scene* scene = &shipped->scene;
     const ShowFrame frame = GetParam();
     const Path& flight = scene->paths[0];
     animationTime = float(flight.keyTimes[flight.keyCount - 1]) * frame.fraction;
