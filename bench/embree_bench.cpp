@@ -6,6 +6,7 @@
 // agree on what the rays hit and how far away.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,9 +27,11 @@ using tracers::Tracer;
 // The program's own tracers; another walk is one more line here.
 const Tracer WALKS[] = {
     {"walk", tracers::walkNearest, tracers::walkOccluded},
+    {"packets", tracers::packetNearest, tracers::packetOccluded},
 };
-// The yardstick every walk is held against.
+// The yardsticks every walk is held against: one ray at a time, and eight.
 const Tracer EMBREE = {"Embree", embree_tracer::nearest, embree_tracer::occluded};
+const Tracer EMBREE8 = {"Embree8", embree_tracer::nearest8, embree_tracer::occluded8};
 
 // Fractions of the camera's flight.
 const float SHOW_TIME[] = {0.1f, 0.35f, 0.6f, 0.85f};
@@ -91,8 +94,9 @@ void registerBenchmarks(const std::vector<RayCase>& cases)
         for (const Tracer& walk : WALKS)
             benchmark::RegisterBenchmark(benchmarkName(rayCase, walk).c_str(), traceAll, &walk, &rayCase)
                 ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(benchmarkName(rayCase, EMBREE).c_str(), traceAll, &EMBREE, &rayCase)
-            ->Unit(benchmark::kMicrosecond);
+        for (const Tracer* embree : {&EMBREE, &EMBREE8})
+            benchmark::RegisterBenchmark(benchmarkName(rayCase, *embree).c_str(), traceAll, embree, &rayCase)
+                ->Unit(benchmark::kMicrosecond);
     }
 }
 
@@ -110,9 +114,10 @@ void printRates(const std::vector<RayCase>& cases, const MedianReporter& reporte
     std::printf("%-6s %-15s %6s", "frame", "rays", "count");
     for (const Tracer& walk : WALKS)
         std::printf(" %8s", walk.name);
-    std::printf(" %8s", EMBREE.name);
+    std::printf(" %8s %8s", EMBREE.name, EMBREE8.name);
     for (const Tracer& walk : WALKS)
-        std::printf(" %12s", (std::string(walk.name) + "/Embree").c_str());
+        for (const Tracer* embree : {&EMBREE, &EMBREE8})
+            std::printf(" %15s", (std::string(walk.name) + "/" + embree->name).c_str());
     std::printf("\n");
     for (const RayCase& rayCase : cases) {
         const double embree = reporter.rate(benchmarkName(rayCase, EMBREE));
@@ -121,9 +126,11 @@ void printRates(const std::vector<RayCase>& cases, const MedianReporter& reporte
         std::printf("%-6s %-15s %6zu", rayCase.frame.c_str(), rayCase.kind.c_str(), rayCase.rays.size());
         for (const Tracer& walk : WALKS)
             std::printf(" %8.2f", reporter.rate(benchmarkName(rayCase, walk)) / 1e6);
-        std::printf(" %8.2f", embree / 1e6);
+        const double embree8 = reporter.rate(benchmarkName(rayCase, EMBREE8));
+        std::printf(" %8.2f %8.2f", embree / 1e6, embree8 / 1e6);
         for (const Tracer& walk : WALKS)
-            std::printf(" %12.3f", walkShare(reporter.rate(benchmarkName(rayCase, walk)), embree));
+            for (double yardstick : {embree, embree8})
+                std::printf(" %15.3f", walkShare(reporter.rate(benchmarkName(rayCase, walk)), yardstick));
         std::printf("\n");
     }
 }
@@ -197,6 +204,41 @@ void printAgreement(const std::vector<RayCase>& cases)
         }
 }
 
+// How the packet walk's lanes keep together on each primary set: lanes per
+// node the packet visits, the share of visits where the lanes lie on both
+// sides of the plane without crossing it (they go on in two groups), and the
+// lanes that cross a plane against the packet's order and walk that subtree
+// alone, with their mean depth.
+void printPacketCoherence(const std::vector<RayCase>& cases)
+{
+    std::printf("\nPacket walk, lanes kept together (untimed):\n");
+    const BspNode& root = shipped::scene().nodes[0];
+    for (const RayCase& rayCase : cases) {
+        if (rayCase.shadow)
+            continue;
+        PacketCounts counts = {};
+        RayQuery queries[PACKET_LANES];
+        RayQuery* lanes[PACKET_LANES];
+        for (uint32_t l = 0; l < PACKET_LANES; ++l)
+            lanes[l] = &queries[l];
+        const RaySet& rays = rayCase.rays;
+        for (size_t first = 0; first < rays.size(); first += PACKET_LANES) {
+            const uint32_t count = uint32_t(std::min<size_t>(PACKET_LANES, rays.size() - first));
+            for (uint32_t l = 0; l < count; ++l)
+                queries[l] = makeRayQuery(rays[first + l].origin, rays[first + l].direction, rays[first + l].limit);
+            traversePacket(root, lanes, (1u << count) - 1u, &counts);
+        }
+        const double visits = double(counts.nodeVisits);
+        std::printf("%-6s %-15s %6zu rays: %.2f lanes at each of %.1f nodes a packet visits, both sides without "
+                    "crossing at %.1f %%, crossing at %.1f %%; %.2f lanes in 1000 walk alone, at depth %.1f\n",
+                    rayCase.frame.c_str(), rayCase.kind.c_str(), rays.size(), double(counts.laneVisits) / visits,
+                    visits / double(counts.walks), 100.0 * double(counts.splitVisits) / visits,
+                    100.0 * double(counts.crossVisits) / visits,
+                    1000.0 * double(counts.aloneLanes) / double(counts.lanes),
+                    counts.aloneLanes ? double(counts.aloneDepth) / double(counts.aloneLanes) : 0.0);
+    }
+}
+
 // The machine is noisy: unless told otherwise, three repetitions, whose
 // medians the summary uses.
 std::vector<char*> withDefaultRepetitions(int argc, char** argv)
@@ -229,6 +271,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRates(cases, reporter);
     printAgreement(cases);
+    printPacketCoherence(cases);
     benchmark::Shutdown();
     return 0;
 }

@@ -129,4 +129,62 @@ inline void occluded(const frame_rays::RaySet& rays, std::vector<uint8_t>& block
     }
 }
 
+// Embree's 8-wide packets, eight rays of the set at a time in its order; the
+// last packet's missing lanes are switched off.
+constexpr size_t WIDTH = 8;
+
+inline void loadLane(RTCRay8& r, size_t l, const frame_rays::Ray& ray)
+{
+    r.org_x[l] = ray.origin.x;
+    r.org_y[l] = ray.origin.y;
+    r.org_z[l] = ray.origin.z;
+    r.tnear[l] = 0.0f;
+    r.dir_x[l] = ray.direction.x;
+    r.dir_y[l] = ray.direction.y;
+    r.dir_z[l] = ray.direction.z;
+    r.time[l] = 0.0f;
+    r.tfar[l] = ray.limit;
+    r.mask[l] = UINT32_MAX;
+    r.id[l] = 0;
+    r.flags[l] = 0;
+}
+
+inline void nearest8(const frame_rays::RaySet& rays, std::vector<uint32_t>& hits)
+{
+    RTCScene s = scene();
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    for (size_t first = 0; first < rays.size(); first += WIDTH) {
+        alignas(32) int valid[WIDTH];
+        alignas(32) RTCRayHit8 rayHit;
+        for (size_t l = 0; l < WIDTH; ++l) {
+            valid[l] = first + l < rays.size() ? -1 : 0;
+            loadLane(rayHit.ray, l, rays[valid[l] ? first + l : first]);
+            rayHit.hit.geomID[l] = RTC_INVALID_GEOMETRY_ID;
+            rayHit.hit.instID[0][l] = RTC_INVALID_GEOMETRY_ID;
+        }
+        rtcIntersect8(valid, s, &context, &rayHit);
+        for (size_t l = 0; l < WIDTH && first + l < rays.size(); ++l)
+            hits[first + l] = rayHit.hit.geomID[l] == RTC_INVALID_GEOMETRY_ID ? tracers::NO_HIT : rayHit.hit.primID[l];
+    }
+}
+
+inline void occluded8(const frame_rays::RaySet& rays, std::vector<uint8_t>& blocked)
+{
+    RTCScene s = scene();
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    for (size_t first = 0; first < rays.size(); first += WIDTH) {
+        alignas(32) int valid[WIDTH];
+        alignas(32) RTCRay8 ray;
+        for (size_t l = 0; l < WIDTH; ++l) {
+            valid[l] = first + l < rays.size() ? -1 : 0;
+            loadLane(ray, l, rays[valid[l] ? first + l : first]);
+        }
+        rtcOccluded8(valid, s, &context, &ray);
+        for (size_t l = 0; l < WIDTH && first + l < rays.size(); ++l)
+            blocked[first + l] = ray.tfar[l] < 0.0f;
+    }
+}
+
 }  // namespace embree_tracer

@@ -239,5 +239,11 @@ std::string runBench(Scene& scene, Song& song, TextDisplay& display, ShowPlatfor
     std::snprintf(line, sizeof line, "%u frames, %.1f frames per second\n", unsigned(totals.size()),
                   sum > 0.0 ? double(totals.size()) * 1000.0 / sum : 0.0);
     report += line;
+    // One primary ray per sample; the shadow rays and the glow come on top.
+    const double renderMs = percentile(observer.samples[0], 0.5);
+    const double rays = double(layout.sampleColumns) * double(layout.sampleRows);
+    std::snprintf(line, sizeof line, "%.2f million primary rays per second at the median render\n",
+                  renderMs > 0.0 ? rays / renderMs / 1000.0 : 0.0);
+    report += line;
     return report;
 }

@@ -9,6 +9,7 @@
 #include "raytrace/camera_matrix.h"
 #include "post/image.h"
 #include "raytrace/intersect.h"
+#include "raytrace/packet_walk.h"
 
 namespace {
 
@@ -16,6 +17,17 @@ constexpr float PRIMARY_LIMIT = 100000000.0f;
 // pi / 8: half the vertical field of view; the horizontal one is the same in
 // the designed picture and follows the picture's shape elsewhere.
 constexpr float HALF_VIEW_ANGLE = 0.3926991f;
+
+// Only lowers the bound so the walk can reject farther leaf planes early;
+// the walk must still find the hit itself.
+void boundByRemembered(RayQuery& query, const Triangle* remembered)
+{
+    if (!remembered)
+        return;
+    float t, u, v;
+    if (intersectTriangle(query.origin, query.direction, *remembered, t, u, v) && t > 0.0f && t < query.bestT)
+        query.bestT = t;
+}
 
 }  // namespace
 
@@ -54,24 +66,61 @@ void setUpTile(TileQueries& queries, const Scene& scene, const CameraMatrix& cam
     }
 }
 
-void traceTile(TileQueries& queries, const BspNode& root, Tile tile)
+void traceTileRayByRay(TileQueries& queries, const BspNode& root, Tile tile)
 {
     const Triangle* remembered = nullptr;
     for (uint32_t index = 0; index < TILE * tile.rows; ++index) {
         if (index % TILE >= tile.columns)
             continue;
         RayQuery& query = queries[index];
-        if (remembered) {
-            float t, u, v;
-            // Only lowers the bound so the walk can reject farther leaf planes early;
-            // the walk must still find the hit itself.
-            if (intersectTriangle(query.origin, query.direction, *remembered, t, u, v) && t > 0.0f &&
-                t < query.bestT)
-                query.bestT = t;
-        }
+        boundByRemembered(query, remembered);
         query.hitTriangle = nullptr;
         root.traverse(query);
         if (query.hitTriangle)
             remembered = query.hitTriangle;
+    }
+}
+
+// Each ray's bound depends on the hits of the rays before it, which a packet
+// walks at the same time: each lane's remembered triangle is guessed to be
+// the one before the packet, and the lanes whose guess the hits prove wrong
+// are walked again with the right one until none is. Lane l's guess is right
+// from the (l + 1)-th round on, and mostly from the first.
+void traceTile(TileQueries& queries, const BspNode& root, Tile tile, PacketCounts* counts)
+{
+    RayQuery* order[TILE * TILE];
+    uint32_t n = 0;
+    for (uint32_t j = 0; j < tile.rows; ++j)
+        for (uint32_t i = 0; i < tile.columns; ++i)
+            order[n++] = &queries[j * TILE + i];
+    const Triangle* remembered = nullptr;
+    for (uint32_t first = 0; first < n; first += PACKET_LANES) {
+        const uint32_t count = std::min(PACKET_LANES, n - first);
+        RayQuery* lanes[PACKET_LANES] = {};
+        float limit[PACKET_LANES];
+        const Triangle* guess[PACKET_LANES];
+        for (uint32_t l = 0; l < count; ++l) {
+            lanes[l] = order[first + l];
+            limit[l] = lanes[l]->bestT;
+            guess[l] = remembered;
+        }
+        uint32_t walk = (1u << count) - 1u;
+        while (walk) {
+            for (uint32_t l = 0; l < count; ++l)
+                if (walk >> l & 1u) {
+                    lanes[l]->bestT = limit[l];
+                    boundByRemembered(*lanes[l], guess[l]);
+                }
+            traversePacket(root, lanes, walk, counts);
+            walk = 0;
+            const Triangle* chain = remembered;
+            for (uint32_t l = 0; l < count; ++l) {
+                if (guess[l] != chain)
+                    walk |= 1u << l, guess[l] = chain;
+                if (lanes[l]->hitTriangle)
+                    chain = lanes[l]->hitTriangle;
+            }
+            remembered = walk ? remembered : chain;
+        }
     }
 }

@@ -30,5 +30,10 @@ Tile tileAt(const Scene& scene, uint32_t index);
 void setUpTile(TileQueries& queries, const Scene& scene, const CameraMatrix& camera, Tile tile);
 
 // The queries of the tile in index order, rows of the tile outer, each but
-// the first bounded by the last triangle found.
-void traceTile(TileQueries& queries, const BspNode& root, Tile tile);
+// the first bounded by the last triangle found: one ray at a time.
+void traceTileRayByRay(TileQueries& queries, const BspNode& root, Tile tile);
+
+// The same answers, bit for bit, from rays walked in packets. counts, when
+// given, sums how the packets' lanes kept together.
+struct PacketCounts;
+void traceTile(TileQueries& queries, const BspNode& root, Tile tile, PacketCounts* counts = nullptr);
