@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "driver/cell_picture.h"
 #include "driver/simulated_platform.h"
 #include "driver/video_picture.h"
 #include "music/song.h"
@@ -243,6 +244,21 @@ struct PartFile {
     }
 };
 
+// The colours cells can show: the 16 of the mode, except half cells in 24-bit
+// colour, which show any.
+std::vector<uint32_t> cellColours(const VideoRequest& request)
+{
+    std::vector<uint32_t> colours;
+    if (request.picture.cells == CellMode::Half && request.mode == ColourMode::TrueColour)
+        return colours;
+    for (uint32_t nibble = 0; nibble < 16; ++nibble) {
+        uint8_t rgb[3];
+        terminalColour(request.mode, nibble, rgb);
+        colours.push_back((uint32_t(rgb[0]) << 16) | (uint32_t(rgb[1]) << 8) | rgb[2]);
+    }
+    return colours;
+}
+
 }  // namespace
 
 VideoSummary runVideo(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floatingPointMode,
@@ -265,6 +281,7 @@ VideoSummary runVideo(Scene& scene, Song& song, TextDisplay& display, ShowPlatfo
     settings.width = picture.width;
     settings.height = picture.height;
     settings.framesPerSecond = request.framesPerSecond;
+    settings.gifColours = cellColours(request);
     VideoEncoder encoder(settings);
 
     const uint32_t endMs = request.toMs > 0 ? request.toMs : flightMilliseconds(scene) + FADE_OUT_STEPS * FADE_OUT_STEP_MS;

@@ -22,51 +22,64 @@ uint8_t gridValue(int level, int levels)
     return uint8_t((level * 255 + (levels - 1) / 2) / (levels - 1));
 }
 
-// True with the picture's colours in `seen` when there are at most 256.
-bool gatherColours(const uint8_t* rgb, size_t pixels, std::vector<uint32_t>& seen)
+int channelDistance(uint32_t a, uint32_t b, int shift)
 {
-    seen.clear();
-    uint32_t last = 0xFFFFFFFFu;
-    for (size_t i = 0; i < pixels; ++i) {
-        const uint32_t colour = packed(rgb + i * 3);
-        if (colour == last)
-            continue;
-        last = colour;
-        const auto at = std::lower_bound(seen.begin(), seen.end(), colour);
-        if (at != seen.end() && *at == colour)
-            continue;
-        if (seen.size() == GIF_PALETTE_SIZE)
-            return false;
-        seen.insert(at, colour);
+    const int d = int((a >> shift) & 255) - int((b >> shift) & 255);
+    return d * d;
+}
+
+uint8_t knownIndex(const std::vector<uint32_t>& known, uint32_t colour)
+{
+    const auto at = std::lower_bound(known.begin(), known.end(), colour);
+    if (at != known.end() && *at == colour)
+        return uint8_t(at - known.begin());
+    size_t nearest = 0;
+    int best = 1 << 30;
+    for (size_t i = 0; i < known.size(); ++i) {
+        const int distance = channelDistance(colour, known[i], 16) + channelDistance(colour, known[i], 8) +
+                             channelDistance(colour, known[i], 0);
+        if (distance < best) {
+            best = distance;
+            nearest = i;
+        }
     }
-    return true;
+    return uint8_t(nearest);
 }
 
 }  // namespace
 
-void GifPalette::index(const uint8_t* rgb, uint32_t width, uint32_t height, uint8_t* indices, size_t stride,
-                       uint32_t* colours)
+GifPalette gifPaletteOf(std::vector<uint32_t> colours)
 {
-    const size_t pixels = size_t(width) * height;
-    if (gatherColours(rgb, pixels, seen)) {
-        std::fill(colours, colours + GIF_PALETTE_SIZE, OPAQUE);
-        for (size_t i = 0; i < seen.size(); ++i)
-            colours[i] = OPAQUE | seen[i];
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    GifPalette palette;
+    if (colours.size() <= GIF_PALETTE_SIZE)
+        palette.known = std::move(colours);
+    return palette;
+}
+
+void GifPalette::index(const uint8_t* rgb, uint32_t width, uint32_t height, uint8_t* indices, size_t stride,
+                       uint32_t* colours) const
+{
+    std::fill(colours, colours + GIF_PALETTE_SIZE, OPAQUE);
+    if (!known.empty()) {
+        for (size_t i = 0; i < known.size(); ++i)
+            colours[i] = OPAQUE | known[i];
         for (uint32_t y = 0; y < height; ++y) {
+            // Runs of a colour are the rule: a cell's glyph row, a flat area.
             uint32_t last = 0xFFFFFFFFu;
             uint8_t lastIndex = 0;
             for (uint32_t x = 0; x < width; ++x) {
                 const uint32_t colour = packed(rgb + (size_t(y) * width + x) * 3);
                 if (colour != last) {
                     last = colour;
-                    lastIndex = uint8_t(std::lower_bound(seen.begin(), seen.end(), colour) - seen.begin());
+                    lastIndex = knownIndex(known, colour);
                 }
                 indices[size_t(y) * stride + x] = lastIndex;
             }
         }
         return;
     }
-    std::fill(colours, colours + GIF_PALETTE_SIZE, OPAQUE);
     for (int r = 0; r < GRID_RED; ++r)
         for (int g = 0; g < GRID_GREEN; ++g)
             for (int b = 0; b < GRID_BLUE; ++b)

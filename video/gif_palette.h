@@ -1,7 +1,7 @@
-// A GIF frame's palette: the picture's own colours where it has at most 256
-// (cells in 16 colours, or shade cells in the console's colours, always
-// do), else a fixed 6 x 7 x 6 grid of colours that rounds each channel by
-// at most 26 levels.
+// A GIF clip's palette, one for the whole clip: the colours the pictures
+// can show where they are known and few (cells in the 16 colours of a
+// colour mode), else a fixed 6 x 7 x 6 grid that rounds each channel by at
+// most 26 levels.
 #pragma once
 
 #include <cstddef>
@@ -9,13 +9,17 @@
 #include <vector>
 
 constexpr int GIF_PALETTE_SIZE = 256;
-constexpr int GIF_GRID_ROUNDING = 26;  // half the grid's widest step, 255 / 5
+constexpr int GIF_GRID_ROUNDING = 26;  // half the grid's widest step, 255 / 5, rounded up
 
 struct GifPalette {
-    std::vector<uint32_t> seen;  // a reused table of the colours met, sorted
+    std::vector<uint32_t> known;  // 0xRRGGBB, sorted, at most 256; empty: the grid
 
     // Writes the indices of width x height RGB pixels, `stride` bytes a row
-    // of indices, and the 256 colours as 0xAARRGGBB.
+    // of indices, and the 256 colours as 0xAARRGGBB. A colour outside the
+    // known ones takes the nearest of them.
     void index(const uint8_t* rgb, uint32_t width, uint32_t height, uint8_t* indices, size_t stride,
-               uint32_t* colours);
+               uint32_t* colours) const;
 };
+
+// The palette of these colours (0xRRGGBB, at most 256; more or none: the grid).
+GifPalette gifPaletteOf(std::vector<uint32_t> colours);

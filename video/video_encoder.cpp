@@ -313,6 +313,7 @@ VideoEncoder::VideoEncoder(const VideoSettings& settings) : parts_(std::make_uni
     parts_->settings = settings;
     parts_->path = settings.name.empty() ? settings.path : settings.name;
     parts_->choice = choiceFor(settings.format);
+    parts_->palette = gifPaletteOf(settings.gifColours);
     av_log_set_level(AV_LOG_ERROR);
     parts_->open();
 }

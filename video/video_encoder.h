@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "video/video_format.h"
 
@@ -17,6 +18,9 @@ struct VideoSettings {
     VideoFormat format = VideoFormat::Mkv;
     uint32_t width = 0, height = 0;  // pixels; even where videoNeedsEvenSides
     uint32_t framesPerSecond = 60;
+    // For a GIF: every colour the pictures can show (0xRRGGBB), when they
+    // are at most 256; none: any colour, rounded to a fixed grid.
+    std::vector<uint32_t> gifColours;
 };
 
 // Whether this build can write video at all.
