@@ -13,6 +13,7 @@
 #include "music/song.h"
 #include "music/song_stream.h"
 #include "platform/floating_point_mode.h"
+#include "platform/interrupt_watch.h"
 #include "platform/null_console.h"
 #include "video/video_encoder.h"
 
@@ -216,6 +217,8 @@ struct VideoConsole : NullConsole {
     // False once the clip's end is reached: the show is asked to stop then.
     bool arrive()
     {
+        if (interruptWatched())
+            throw std::runtime_error("interrupted: no video written");
         if (over)
             return false;
         const uint32_t now = show.clock.now;
@@ -282,6 +285,7 @@ VideoSummary runVideo(Scene& scene, Song& song, TextDisplay& display, ShowPlatfo
     settings.height = picture.height;
     settings.framesPerSecond = request.framesPerSecond;
     settings.gifColours = cellColours(request);
+    watchInterrupts();
     VideoEncoder encoder(settings);
 
     const uint32_t endMs = request.toMs > 0 ? request.toMs : flightMilliseconds(scene) + FADE_OUT_STEPS * FADE_OUT_STEP_MS;
