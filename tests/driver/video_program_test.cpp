@@ -49,7 +49,7 @@ std::vector<Picture> snapshots(const std::vector<std::string>& picture, const st
     std::string list;
     for (const std::string& time : times)
         list += (list.empty() ? "" : ",") + time;
-    std::vector<std::string> arguments = {"--snapshot", list, "--out", dir, "--from", from};
+    std::vector<std::string> arguments = {"--snapshot", list, "--out", dir, "--from", from, "--replay", "0"};
     arguments.insert(arguments.end(), picture.begin(), picture.end());
     const ProgramRun run = runProgram(withArguments(arguments));
     EXPECT_EQ(run.exitCode, 0) << run.errors;
@@ -60,9 +60,13 @@ std::vector<Picture> snapshots(const std::vector<std::string>& picture, const st
     return pictures;
 }
 
+// Whether a late start replays the beginning depends on how fast the machine
+// is: --replay 0 always warms up at the start, for the same pictures on every run.
 ProgramRun makeVideo(const std::string& path, const std::vector<std::string>& more)
 {
     std::vector<std::string> arguments = {"--video", path};
+    if (std::find(more.begin(), more.end(), "--from") != more.end())
+        arguments.insert(arguments.end(), {"--replay", "0"});
     arguments.insert(arguments.end(), more.begin(), more.end());
     return runProgram(withArguments(arguments));
 }
