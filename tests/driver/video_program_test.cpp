@@ -102,7 +102,22 @@ int largestDifference(const Picture& expected, const std::vector<uint8_t>& rgb)
 struct PictureCase {
     const char* name;
     std::vector<std::string> picture;  // size, cells, colours
+    int scale = 1;                     // --cell-pixels: this many times 8 x 16
 };
+
+// Every pixel a square of scale x scale: half cells twice as large in each
+// direction are their snapshot so scaled, pixel for pixel.
+Picture scaled(const Picture& picture, int scale)
+{
+    Picture result{picture.width * scale, picture.height * scale, {}};
+    result.rgb.resize(size_t(result.width) * size_t(result.height) * 3);
+    for (int y = 0; y < result.height; ++y)
+        for (int x = 0; x < result.width; ++x)
+            for (int k = 0; k < 3; ++k)
+                result.rgb[(size_t(y) * size_t(result.width) + size_t(x)) * 3 + size_t(k)] =
+                    picture.rgb[(size_t(y / scale) * size_t(picture.width) + size_t(x / scale)) * 3 + size_t(k)];
+    return result;
+}
 
 class LosslessVideo : public testing::TestWithParam<PictureCase> {};
 
@@ -111,9 +126,13 @@ class LosslessVideo : public testing::TestWithParam<PictureCase> {};
 TEST_P(LosslessVideo, FramesAreTheSnapshotsAndTheSoundIsTheWav)
 {
     const std::vector<std::string>& picture = GetParam().picture;
+    const int scale = GetParam().scale;
     const std::string path = temporaryPath("clip.mkv");
     std::vector<std::string> arguments = {"--fps", "25", "--from", "20", "--to", "21.2"};
     arguments.insert(arguments.end(), picture.begin(), picture.end());
+    if (scale != 1)
+        arguments.insert(arguments.end(),
+                         {"--cell-pixels", std::to_string(8 * scale) + "x" + std::to_string(16 * scale)});
     const ProgramRun run = makeVideo(path, arguments);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const std::vector<std::string> times = {"20", "20.4", "20.8", "21.16"};
@@ -128,7 +147,7 @@ TEST_P(LosslessVideo, FramesAreTheSnapshotsAndTheSoundIsTheWav)
     size_t shot = 0;
     for (uint32_t frame : frames) {
         ASSERT_TRUE(video.pictures.count(frame)) << frame;
-        EXPECT_EQ(largestDifference(shots[shot], video.pictures.at(frame)), 0) << "frame " << frame << " at "
+        EXPECT_EQ(largestDifference(scaled(shots[shot], scale), video.pictures.at(frame)), 0) << "frame " << frame << " at "
                                                                                << times[shot];
         shot += 1;
     }
@@ -141,7 +160,10 @@ TEST_P(LosslessVideo, FramesAreTheSnapshotsAndTheSoundIsTheWav)
 INSTANTIATE_TEST_SUITE_P(Pictures, LosslessVideo,
                          testing::Values(PictureCase{"designed", {"--colors", "truecolor"}},
                                          PictureCase{"wideHalfCells",
-                                                     {"--size", "120x40", "--cells", "half", "--colors", "16"}}),
+                                                     {"--size", "120x40", "--cells", "half", "--colors", "16"}},
+                                         PictureCase{"doubleHalfCells",
+                                                     {"--size", "40x20", "--cells", "half", "--colors", "truecolor"},
+                                                     2}),
                          [](const testing::TestParamInfo<PictureCase>& info) { return info.param.name; });
 
 struct SharedCase {
