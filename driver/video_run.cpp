@@ -41,6 +41,14 @@ uint64_t frameSample(uint64_t frame, uint32_t framesPerSecond)
 class Progress {
 public:
     Progress(uint32_t totalFrames, bool onTerminal) : total_(std::max(totalFrames, 1u)), onTerminal_(onTerminal) {}
+    // A failure's message starts a line of its own.
+    ~Progress()
+    {
+        if (onTerminal_ && shown_ && !ended_)
+            std::fputc('\n', stderr);
+    }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
 
     void frameDone(uint32_t frames)
     {
@@ -59,6 +67,7 @@ public:
         show(frames, secondsSince(start_), 100);
         if (onTerminal_)
             std::fputc('\n', stderr);
+        ended_ = true;
     }
 
 private:
@@ -78,6 +87,7 @@ private:
         std::fprintf(stderr, "%s[%s] %3u%%  %6.1f frames/s  %4.0f s left%s", onTerminal_ ? "\r" : "", bar, percent,
                      rate, left, onTerminal_ ? "" : "\n");
         std::fflush(stderr);
+        shown_ = true;
     }
 
     Clock::time_point start_ = Clock::now();
@@ -85,6 +95,8 @@ private:
     bool onTerminal_;
     double lastShown_ = -1.0;
     uint32_t nextPercent_ = 0;
+    bool shown_ = false;
+    bool ended_ = false;
 };
 
 // Turns the pictures the show presents, each at its moment of show time,

@@ -23,6 +23,10 @@
 namespace {
 
 constexpr uint32_t SOUND_RATE = 44100;
+// Levels of 255 a lossy frame may differ from its snapshot on average: 4:2:0
+// gives four pixels one colour, where the shade glyphs' dots alternate two
+// (about 16 levels measured for MP4 and WebM).
+constexpr double MEAN_LOSSY_DIFFERENCE = 24.0;
 
 struct Picture {
     int width = 0, height = 0;
@@ -178,8 +182,20 @@ struct SharedCase {
 
 class SharedVideo : public testing::TestWithParam<SharedCase> {};
 
+// The mean difference of all channels of all pixels, or 256 when the sizes differ.
+double meanDifference(const Picture& expected, const std::vector<uint8_t>& rgb)
+{
+    if (expected.rgb.empty() || expected.rgb.size() != rgb.size())
+        return 256.0;
+    double sum = 0.0;
+    for (size_t i = 0; i < rgb.size(); ++i)
+        sum += std::abs(int(expected.rgb[i]) - int(rgb[i]));
+    return sum / double(rgb.size());
+}
+
 // Two seconds at 30 frames a second: 60 frames, two seconds long within a
-// frame, sound as long.
+// frame, sound as long; the first frame the first snapshot, as near as
+// 4:2:0 colour on single-pixel dots allows.
 TEST_P(SharedVideo, CarriesItsCodecsForTheClipsLength)
 {
     const SharedCase& c = GetParam();
@@ -188,7 +204,7 @@ TEST_P(SharedVideo, CarriesItsCodecsForTheClipsLength)
     arguments.insert(arguments.end(), c.picture.begin(), c.picture.end());
     const ProgramRun run = makeVideo(path, arguments);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    const DecodedVideo video = decodeVideo(path);
+    const DecodedVideo video = decodeVideo(path, {0});
     std::remove(path.c_str());
     ASSERT_EQ(video.error, "");
     EXPECT_EQ(video.videoCodec, c.videoCodec);
@@ -202,6 +218,16 @@ TEST_P(SharedVideo, CarriesItsCodecsForTheClipsLength)
     EXPECT_NEAR(double(video.sound.size() / 2) / c.soundRate, 2.0, 1.0 / 30);
     const bool padded = c.width % 2 == 0 && run.errors.find("needs even sides") != std::string::npos;
     EXPECT_EQ(padded, c.picture.size() > 2) << run.errors;
+    if (c.picture.empty()) {
+        ASSERT_TRUE(video.pictures.count(0));
+        const std::vector<Picture> shots = snapshots({}, "20", {"20", "21.5"});
+        const double difference = meanDifference(shots[0], video.pictures.at(0));
+        const double fromAnother = meanDifference(shots[1], video.pictures.at(0));
+        std::printf("%s: the first frame differs from its snapshot by %.2f levels on average, from one 1.5 s "
+                    "later by %.2f\n", c.name, difference, fromAnother);
+        EXPECT_LT(difference, MEAN_LOSSY_DIFFERENCE);
+        EXPECT_LT(difference, fromAnother);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
