@@ -286,7 +286,8 @@ VideoSummary runVideo(Scene& scene, Song& song, TextDisplay& display, ShowPlatfo
     const uint32_t paintedWidth = request.picture.columns * uint32_t(request.cellWidth);
     const uint32_t paintedHeight = request.picture.rows * uint32_t(request.cellHeight);
     if (picture.width != paintedWidth || picture.height != paintedHeight)
-        std::fprintf(stderr, "shadeshow: the picture is %u x %u pixels; the format needs even sides, so it is %u x %u\n",
+        std::fprintf(stderr,
+                     "shadeshow: the picture is %u x %u pixels; the format needs even sides, so it is %u x %u\n",
                      paintedWidth, paintedHeight, picture.width, picture.height);
     PartFile part{request.path + ".part"};
     VideoSettings settings;
@@ -300,7 +301,8 @@ VideoSummary runVideo(Scene& scene, Song& song, TextDisplay& display, ShowPlatfo
     watchInterrupts();
     VideoEncoder encoder(settings);
 
-    const uint32_t endMs = request.toMs > 0 ? request.toMs : flightMilliseconds(scene) + FADE_OUT_STEPS * FADE_OUT_STEP_MS;
+    const uint32_t showEndMs = flightMilliseconds(scene) + FADE_OUT_STEPS * FADE_OUT_STEP_MS;
+    const uint32_t endMs = request.toMs > 0 ? std::min(request.toMs, showEndMs) : showEndMs;
     const uint32_t expected =
         uint32_t(uint64_t(endMs - std::min(endMs, request.span.fromMs)) * request.framesPerSecond / 1000);
     VideoMaker maker(request, encoder, picture, floatingPointMode, expected);

@@ -250,7 +250,8 @@ struct VideoEncoder::Parts {
             // FFV1's 8-bit RGB: a 32-bit word a pixel, 0x00RRGGBB in the host's order.
             for (int y = 0; y < height; ++y) {
                 const uint8_t* in = rgb + size_t(y) * size_t(width) * 3;
-                uint32_t* out = reinterpret_cast<uint32_t*>(picture->data[0] + size_t(y) * size_t(picture->linesize[0]));
+                uint8_t* row = picture->data[0] + size_t(y) * size_t(picture->linesize[0]);
+                uint32_t* out = reinterpret_cast<uint32_t*>(row);
                 for (int x = 0; x < width; ++x, in += 3)
                     out[x] = (uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | in[2];
             }

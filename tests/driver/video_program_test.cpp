@@ -151,8 +151,8 @@ TEST_P(LosslessVideo, FramesAreTheSnapshotsAndTheSoundIsTheWav)
     size_t shot = 0;
     for (uint32_t frame : frames) {
         ASSERT_TRUE(video.pictures.count(frame)) << frame;
-        EXPECT_EQ(largestDifference(scaled(shots[shot], scale), video.pictures.at(frame)), 0) << "frame " << frame << " at "
-                                                                               << times[shot];
+        EXPECT_EQ(largestDifference(scaled(shots[shot], scale), video.pictures.at(frame)), 0)
+            << "frame " << frame << " at " << times[shot];
         shot += 1;
     }
     EXPECT_EQ(video.soundRate, int(SOUND_RATE));
