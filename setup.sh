@@ -17,6 +17,10 @@ show | web | package | test) ;;
 esac
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libstb-dev)
+if [ "$task" != web ]; then
+    # --video: FFmpeg's libraries (the tests read the videos back with them too).
+    packages+=(libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
+fi
 if [ "$task" = web ] || [ "$task" = test ]; then
     packages+=(emscripten)
 fi

@@ -18,20 +18,6 @@ constexpr uint8_t XTERM_COLOURS[16][3] = {
     {255, 0, 0},     {255, 0, 255},   {255, 255, 0},   {255, 255, 255},
 };
 
-// Whether a glyph pixel shows the foreground: the shade blocks as the usual
-// dot patterns of a quarter, a half and three quarters.
-bool foregroundAt(uint8_t character, int x, int y)
-{
-    switch (character) {
-    case 0xB0: return x % 2 == 0 && y % 2 == 0;
-    case 0xB1: return (x + y) % 2 == 0;
-    case 0xB2: return !(x % 2 == 1 && y % 2 == 1);
-    case 0xDB: return true;
-    case UPPER_HALF_BLOCK: return y < CELL_PIXEL_HEIGHT / 2;
-    default: return false;
-    }
-}
-
 constexpr uint8_t ATLAS_GLYPHS[ATLAS_GLYPH_COUNT] = {' ', 0xB0, 0xB1, 0xB2, 0xDB, UPPER_HALF_BLOCK};
 
 uint8_t atlasPlace(uint8_t character)
@@ -44,6 +30,20 @@ uint8_t atlasPlace(uint8_t character)
 }
 
 }  // namespace
+
+// The shade blocks as the usual dot patterns of a quarter, a half and three
+// quarters, one pixel apart at every cell size.
+bool glyphCovers(uint8_t character, int x, int y, int cellHeight)
+{
+    switch (character) {
+    case 0xB0: return x % 2 == 0 && y % 2 == 0;
+    case 0xB1: return (x + y) % 2 == 0;
+    case 0xB2: return !(x % 2 == 1 && y % 2 == 1);
+    case 0xDB: return true;
+    case UPPER_HALF_BLOCK: return y < cellHeight / 2;
+    default: return false;
+    }
+}
 
 void terminalColour(ColourMode mode, uint32_t nibble, uint8_t rgb[3])
 {
@@ -187,7 +187,7 @@ const uint8_t* glyphAtlas()
         for (int place = 0; place < ATLAS_GLYPH_COUNT; ++place)
             for (int y = 0; y < CELL_PIXEL_HEIGHT; ++y)
                 for (int x = 0; x < CELL_PIXEL_WIDTH; ++x)
-                    *mask++ = foregroundAt(ATLAS_GLYPHS[place], x, y) ? 255 : 0;
+                    *mask++ = glyphCovers(ATLAS_GLYPHS[place], x, y, CELL_PIXEL_HEIGHT) ? 255 : 0;
         return drawn;
     }();
     return atlas.data();

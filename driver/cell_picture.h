@@ -21,6 +21,10 @@ struct RgbPicture {
     std::vector<uint8_t> rgb;  // 3 bytes per pixel, row by row
 };
 
+// Whether pixel (x, y) of a glyph shows the foreground, in a cell cellHeight
+// pixels high: the rule the glyph atlas is drawn with.
+bool glyphCovers(uint8_t character, int x, int y, int cellHeight);
+
 // The terminal colour of a console colour nibble in the given mode.
 void terminalColour(ColourMode mode, uint32_t nibble, uint8_t rgb[3]);
 

@@ -1,10 +1,12 @@
 #include "driver/command_line.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "driver/show.h"
+#include "video/video_format.h"
 
 const char* const USAGE_TEXT =
     "Usage: shadeshow [OPTION]...\n"
@@ -132,8 +134,9 @@ bool parsePreview(const std::string& from, const std::string& loop, const std::s
         }
     }
     if (!from.empty()) {
-        if (!show && result.mode != RunMode::Snapshot && result.mode != RunMode::Record) {
-            error = "--from is used with the show in a terminal, --snapshot or --record";
+        if (!show && result.mode != RunMode::Snapshot && result.mode != RunMode::Record &&
+            result.mode != RunMode::Video) {
+            error = "--from is used with the show in a terminal, --snapshot, --record or --video";
             return false;
         }
         if (!parseOneTime(from, result.fromSeconds)) {
@@ -191,6 +194,47 @@ bool parseFrameCap(const std::string& value, CommandLine& result, std::string& e
     return true;
 }
 
+// --video's file, --cell-pixels and --to.
+bool parseVideo(const std::string& cellPixels, const std::string& from, const std::string& to, CommandLine& result,
+                std::string& error)
+{
+    const bool video = result.mode == RunMode::Video;
+    if (!video && (!cellPixels.empty() || !to.empty())) {
+        error = std::string(!cellPixels.empty() ? "--cell-pixels" : "--to") + " is only used with --video";
+        return false;
+    }
+    if (!video)
+        return true;
+    VideoFormat format;
+    if (!videoFormatOf(result.videoFile, format)) {
+        error = "--video " + result.videoFile + ": the file name must end in " + VIDEO_EXTENSIONS_TEXT;
+        return false;
+    }
+    if (!cellPixels.empty()) {
+        unsigned width = 0, height = 0;
+        char end = 0;
+        if (std::sscanf(cellPixels.c_str(), "%ux%u%c", &width, &height, &end) != 2 || width < 2 || width > 64 ||
+            height < 2 || height > 128) {
+            error = "--cell-pixels needs WxH, 2x2 to 64x128 pixels a cell, e.g. 12x24, not '" + cellPixels + "'";
+            return false;
+        }
+        result.cellPixelWidth = width;
+        result.cellPixelHeight = height;
+    }
+    if (!to.empty()) {
+        if (!parseOneTime(to, result.toSeconds)) {
+            error = "--to needs a show time in seconds, e.g. 60 or 60.5, not '" + to + "'";
+            return false;
+        }
+        if (result.toSeconds <= std::max(result.fromSeconds, 0.0)) {
+            error = "--to " + to + " must come after the start" +
+                    (from.empty() ? std::string(" of the show") : " at --from " + from);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, std::string& error)
@@ -205,10 +249,12 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
     std::string from;
     std::string loop;
     std::string replay;
+    std::string cellPixels;
+    std::string to;
     bool modeSet = false;
     auto setMode = [&](RunMode mode) {
         if (modeSet && result.mode != mode) {
-            error = "--snapshot, --bench, --record and --wav cannot be combined";
+            error = "--snapshot, --bench, --record, --video and --wav cannot be combined";
             return false;
         }
         modeSet = true;
@@ -252,6 +298,9 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
             {"--out", &result.outputDirectory, RunMode::Show, false},
             {"--wav", &result.wavFile, RunMode::Wav, true},
             {"--record", &result.recordFile, RunMode::Record, true},
+            {"--video", &result.videoFile, RunMode::Video, true},
+            {"--cell-pixels", &cellPixels, RunMode::Show, false},
+            {"--to", &to, RunMode::Show, false},
             {"--fps", &framesPerSecond, RunMode::Show, false},
             {"--threads", &threads, RunMode::Show, false},
             {"--max-fps", &frameCap, RunMode::Show, false},
@@ -289,10 +338,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
     }
     if (!parsePictureSize(size, result.picture, error) || !parseCellMode(cells, result.picture, error))
         return false;
-    const bool headless =
-        result.mode == RunMode::Snapshot || result.mode == RunMode::Bench || result.mode == RunMode::Record;
+    const bool headless = result.mode == RunMode::Snapshot || result.mode == RunMode::Bench ||
+                          result.mode == RunMode::Record || result.mode == RunMode::Video;
     if (headless && result.picture.size == SizeMode::Fit) {
-        error = "--snapshot, --bench and --record have no terminal to fit: give --size COLSxROWS";
+        error = "--snapshot, --bench, --record and --video have no terminal to fit: give --size COLSxROWS";
         return false;
     }
     if (headless && result.picture.size == SizeMode::Auto)
@@ -310,9 +359,11 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
         error = "--out is only used with --snapshot";
         return false;
     }
+    if (result.mode == RunMode::Video)
+        result.framesPerSecond = DEFAULT_VIDEO_FPS;
     if (!framesPerSecond.empty()) {
-        if (result.mode != RunMode::Record) {
-            error = "--fps is only used with --record";
+        if (result.mode != RunMode::Record && result.mode != RunMode::Video) {
+            error = "--fps is only used with --record and --video";
             return false;
         }
         if (framesPerSecond.size() > 3 || framesPerSecond.find_first_not_of("0123456789") != std::string::npos ||
@@ -334,7 +385,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
         }
         result.threads = uint32_t(threads[0] - '0');
     }
-    if (!parsePreview(from, loop, replay, result, error))
+    if (!parsePreview(from, loop, replay, result, error) || !parseVideo(cellPixels, from, to, result, error))
         return false;
     return !frameCap.empty() ? parseFrameCap(frameCap, result, error) : true;
 }

@@ -9,7 +9,9 @@
 #include "driver/frame_cap.h"
 #include "driver/picture_layout.h"
 
-enum class RunMode { Show, Help, Version, Snapshot, Bench, Wav, Record };
+constexpr uint32_t DEFAULT_VIDEO_FPS = 60;
+
+enum class RunMode { Show, Help, Version, Snapshot, Bench, Wav, Record, Video };
 
 struct CommandLine {
     RunMode mode = RunMode::Show;
@@ -20,7 +22,11 @@ struct CommandLine {
     std::string outputDirectory;          // for --snapshot
     std::string wavFile;
     std::string recordFile;               // for --record
-    uint32_t framesPerSecond = 25;        // of the recording, 1 to 100
+    std::string videoFile;                // for --video
+    uint32_t framesPerSecond = 25;        // of the recording (25) or the video (60), 1 to 100
+    // --cell-pixels: the pixels of one cell in a video, 2x2 to 64x128.
+    uint32_t cellPixelWidth = 8;
+    uint32_t cellPixelHeight = 16;
     uint32_t threads = 0;                 // that share each frame; 0: one per core
     // Frames a second the show in a terminal draws at most, 0 to
     // MAX_FRAME_CAP; 0: no cap.
@@ -30,6 +36,8 @@ struct CommandLine {
     PictureRequest picture;
     // --from: show time of the first picture, seconds; negative: the start.
     double fromSeconds = -1.0;
+    // --to: show time a video ends, seconds; negative: the show's end.
+    double toSeconds = -1.0;
     // --loop A,B: the stretch the show plays over and over, seconds; both
     // negative without it.
     double loopStartSeconds = -1.0;

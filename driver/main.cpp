@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,11 +26,14 @@
 #include "driver/recording.h"
 #include "driver/show.h"
 #include "driver/startup.h"
+#include "driver/video_run.h"
 #include "music/song.h"
 #include "music/song_stream.h"
 #include "music/synthesiser.h"
 #include "music/wav_writer.h"
+#include "video/video_encoder.h"
 #include "platform/file_watch.h"
+#include "platform/floating_point_mode.h"
 #include "platform/native_show.h"
 #include "platform/terminal_capture.h"
 #include "platform/terminal_colours.h"
@@ -97,6 +101,47 @@ int writeWavFromContent(const Blob& blob, const std::string& path)
     return 0;
 }
 
+// The video's song comes from a loading of its own, made ahead on a stream
+// of its own: the show releases its song when it ends, with the last
+// frames' samples still to be encoded.
+int writeVideo(const CommandLine& options, const Blob& blob, const ShowSpan& span, const WarmStart& warm,
+               ColourMode colourMode, Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floatingPointMode)
+{
+    setDefaultFloatingPointMode();
+    Scene soundScene;
+    Song sound;
+    loadContent(blob.data(), blob.size(), soundScene, sound);
+    const SamplesOwner soundSamples{sound};
+    SongStream soundStream;
+    soundStream.begin(sound, songStartFrame(options));
+    soundStream.fillRest();
+    VideoRequest request;
+    request.path = options.videoFile;
+    videoFormatOf(options.videoFile, request.format);
+    request.framesPerSecond = options.framesPerSecond;
+    request.cellWidth = int(options.cellPixelWidth);
+    request.cellHeight = int(options.cellPixelHeight);
+    request.picture = options.picture;
+    request.mode = colourMode;
+    request.threads = options.threads;
+    request.span = span;
+    request.warm = warm;
+    request.toMs = options.toSeconds > 0.0 ? uint32_t(std::lround(options.toSeconds * 1000.0)) : 0;
+    if (request.toMs > 0 && request.toMs <= span.fromMs)
+        throw std::runtime_error("--to: the video's first picture is at " + millisecondsLabel(span.fromMs) +
+                                 " s, not before " + millisecondsLabel(request.toMs) + " s");
+    request.song = &sound;
+    request.songStream = &soundStream;
+    request.progressOnTerminal = standardErrorIsConsole();
+    const VideoSummary summary = runVideo(scene, song, display, floatingPointMode, request);
+    std::printf("%s: %u x %u pixels, %u frames at %u per second, %.3f s, %llu bytes, made in %.1f s "
+                "(%.1f frames per second)\n",
+                options.videoFile.c_str(), summary.width, summary.height, summary.frames, request.framesPerSecond,
+                summary.seconds, static_cast<unsigned long long>(summary.bytes), summary.encodingSeconds,
+                summary.encodingSeconds > 0.0 ? summary.frames / summary.encodingSeconds : 0.0);
+    return 0;
+}
+
 int runHeadless(const CommandLine& options, const Blob& blob, std::chrono::steady_clock::time_point processStart)
 {
     StartupTimes times;
@@ -107,7 +152,7 @@ int runHeadless(const CommandLine& options, const Blob& blob, std::chrono::stead
     SongStream stream;
     // Pictures need no song; a recording and the bench have it made behind
     // their first frame, as the show does.
-    const bool withSong = options.mode != RunMode::Snapshot;
+    const bool withSong = options.mode != RunMode::Snapshot && options.mode != RunMode::Video;
     prepareShow(blob.data(), blob.size(), scene, song, withSong ? &stream : nullptr, songStartFrame(options),
                 &times);
     TextDisplay& display = textDisplay();
@@ -129,6 +174,8 @@ int runHeadless(const CommandLine& options, const Blob& blob, std::chrono::stead
     const WarmUp warm = warmUpFor(options, span, scene, song, display, *floatingPointMode);
     if (!warm.replayed)
         std::fprintf(stderr, "shadeshow: %s\n", warmUpNotice(warm, span.fromMs).c_str());
+    if (options.mode == RunMode::Video)
+        return writeVideo(options, blob, span, warm.warm, colourMode, scene, song, display, *floatingPointMode);
     if (options.mode == RunMode::Record) {
         RecordingRequest request;
         request.span = span;
@@ -234,6 +281,13 @@ int main(int argc, char** argv)
             return 0;
         case RunMode::Wav:
             return writeWavFromContent(readContent(options.contentFile), options.wavFile);
+        case RunMode::Video:
+            if (!videoOutputBuilt()) {
+                std::fprintf(stderr, "shadeshow: this build has no video output (it was made without FFmpeg's "
+                             "libraries)\n");
+                return EXIT_ERROR;
+            }
+            [[fallthrough]];
         case RunMode::Snapshot:
         case RunMode::Bench:
         case RunMode::Record:

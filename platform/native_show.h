@@ -14,6 +14,8 @@ extern const char* const NATIVE_CONSOLE_NAME;
 
 // Whether standard output is a terminal or console the show can run on.
 bool standardOutputIsConsole();
+// Whether standard error is one: progress lines are then updated in place.
+bool standardErrorIsConsole();
 
 struct NativeShowParts;  // the platform's own console, show platform and audio output
 

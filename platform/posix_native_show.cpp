@@ -2,6 +2,7 @@
 #include "platform/native_show.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 #include "platform/posix_show_platform.h"
 #include "platform/sdl_audio.h"
@@ -21,6 +22,11 @@ const char* const NATIVE_CONSOLE_NAME = "terminal";
 bool standardOutputIsConsole()
 {
     return standardOutputIsTerminal();
+}
+
+bool standardErrorIsConsole()
+{
+    return isatty(STDERR_FILENO) == 1;
 }
 
 namespace {

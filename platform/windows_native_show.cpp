@@ -56,6 +56,12 @@ bool standardOutputIsConsole()
     return standardOutputIsWindowsConsole();
 }
 
+bool standardErrorIsConsole()
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 NativeShow::NativeShow(const NativeShowRequest& request) : parts(new NativeShowParts(request))
 {
     console = parts->path == ConsolePath::Vt ? static_cast<Console*>(&parts->screen) : &parts->classic;

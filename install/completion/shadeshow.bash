@@ -18,10 +18,11 @@ _shadeshow()
     --console) values='auto vt classic' ;;
     --threads) values='1 2 3 4' ;;
     --max-fps) values='0 30 60 120' ;;
-    --fps) values='10 25 50' ;;
+    --fps) values='10 25 30 50 60' ;;
+    --cell-pixels) values='8x16 12x24 16x32' ;;
     --replay) values='0 1 5 30' ;;
-    --snapshot | --from | --loop) return ;;
-    --content | --record | --wav)
+    --snapshot | --from | --to | --loop) return ;;
+    --content | --record | --video | --wav)
         compopt -o filenames
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return
@@ -34,7 +35,7 @@ _shadeshow()
     esac
     if [[ -z $values ]]; then
         values='--size --cells --colors --console --content --from --loop --replay --watch --threads --max-fps --snapshot --out
-            --bench --record --fps --wav --help --version'
+            --bench --record --video --fps --cell-pixels --to --wav --help --version'
     fi
     mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur")
 }

@@ -36,7 +36,8 @@ TEST(PreviewProgram, TimesAndOptionsThatMakeNoSenseAreRefusedInOneLine)
     const RefusalCase cases[] = {
         {{"--from", "soon"}, false, 2, "--from needs a show time in seconds, e.g. 46 or 46.5, not 'soon'"},
         {{"--from=-1"}, false, 2, "not '-1'"},
-        {{"--from", "1", "--wav", "a.wav"}, false, 2, "--from is used with the show in a terminal, --snapshot or"},
+        {{"--from", "1", "--wav", "a.wav"}, false, 2,
+         "--from is used with the show in a terminal, --snapshot, --record or --video"},
         {{"--from", "2", "--snapshot", "1,3", "--out", dir}, false, 2, "--snapshot times cannot come before --from 2"},
         {{"--loop", "5"}, false, 2, "--loop needs two show times in seconds, A,B, e.g. 46,60, not '5'"},
         {{"--loop", "4,x"}, false, 2, "not '4,x'"},

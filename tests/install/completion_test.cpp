@@ -44,7 +44,9 @@ struct OfferCase {
 TEST(Completion, BashOffersTheValuesOfAnOption)
 {
     const OfferCase cases[] = {
-        {"shadeshow --ce", "--cells\n"},
+        {"shadeshow --ce", "--cells\n--cell-pixels\n"},
+        {"shadeshow --cell-pixels \"\"", "8x16\n12x24\n16x32\n"},
+        {"shadeshow --vi", "--video\n"},
         {"shadeshow --cells \"\"", "shade\nhalf\n"},
         {"shadeshow --cells = h", "half\n"},
         {"shadeshow --colors =", "auto\n16\ntruecolor\n"},
