@@ -37,6 +37,16 @@ void spreadRow(float* __restrict sums, const float* __restrict depths, int32_t f
             sums[4 * x + k] += depths[4 * x + k] >= depth ? add[k] : 0.0f;
 }
 
+// The largest depth of the pixels from ... to of one row of source pixels; a
+// not-a-number, which no depth test passes, counts as none.
+float largestDepth(const float* source, int32_t from, int32_t to)
+{
+    float largest = -__builtin_inff();
+    for (int32_t x = from; x <= to; ++x)
+        largest = source[4 * x + 3] > largest ? source[4 * x + 3] : largest;
+    return largest;
+}
+
 }  // namespace
 
 void prepareDepthOfFieldScatter(const DepthOfFieldScatter& job)
@@ -47,6 +57,14 @@ void prepareDepthOfFieldScatter(const DepthOfFieldScatter& job)
     for (int64_t i = 0; i < pixels; ++i)
         for (int k = 0; k < 4; ++k)
             job.depths[4 * i + k] = job.source[4 * i + 3];
+    for (int32_t y = 0; y < job.height; ++y) {
+        const float* row = job.source + int64_t(y) * job.width * 4;
+        for (int32_t x = 0; x < job.width; ++x) {
+            const int64_t i = int64_t(y) * job.width + x;
+            job.aheadMax[i] = largestDepth(row, x, atMost(job.width - 1, x + SKIP_PIXELS - 1));
+            job.behindMax[i] = largestDepth(row, atLeast(0, x - SKIP_PIXELS + 1), x);
+        }
+    }
     for (int32_t y = 0; y < job.height; ++y) {
         int32_t reach = 0;
         for (int32_t x = 0; x < job.width; ++x) {
@@ -81,8 +99,16 @@ void scatterDepthOfFieldRows(const DepthOfFieldScatter& job)
             for (int32_t row = top; row <= bottom; ++row) {
                 const int32_t dy = row < y ? y - row : row - y;
                 const int32_t halfWidth = job.halfWidths[int64_t(radius) * (job.maxSpread + 1) + dy];
-                const int32_t first = atLeast(0, x - halfWidth);
-                const int32_t last = atMost(width - 1, x + halfWidth);
+                int32_t first = atLeast(0, x - halfWidth);
+                int32_t last = atMost(width - 1, x + halfWidth);
+                // Where no pixel is as far as this one the row would only
+                // add zeros: most discs cover much of that.
+                const float* aheadMax = job.aheadMax + int64_t(row) * width;
+                const float* behindMax = job.behindMax + int64_t(row) * width;
+                while (first <= last && aheadMax[first] < colour[3])
+                    first += SKIP_PIXELS;
+                while (last >= first && behindMax[last] < colour[3])
+                    last -= SKIP_PIXELS;
                 spreadRow(job.sums + row * stride, job.depths + row * stride, first, last, colour);
             }
         }
