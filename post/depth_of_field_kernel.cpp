@@ -37,14 +37,28 @@ void spreadRow(float* __restrict sums, const float* __restrict depths, int32_t f
             sums[4 * x + k] += depths[4 * x + k] >= depth ? add[k] : 0.0f;
 }
 
-// The largest depth of the pixels from ... to of one row of source pixels; a
-// not-a-number, which no depth test passes, counts as none.
-float largestDepth(const float* source, int32_t from, int32_t to)
+// The largest depths of every SKIP_PIXELS pixels of one row, from each on
+// (ahead) and up to each (behind), doubled from pairs. A not-a-number, which
+// no depth test passes, counts as -infinity.
+void findLargestDepths(float* __restrict ahead, float* __restrict behind, const float* __restrict source,
+                       int32_t width)
 {
-    float largest = -__builtin_inff();
-    for (int32_t x = from; x <= to; ++x)
-        largest = source[4 * x + 3] > largest ? source[4 * x + 3] : largest;
-    return largest;
+    const float none = -__builtin_inff();
+    for (int32_t x = 0; x < width; ++x) {
+        const float depth = source[4 * x + 3];
+        ahead[x] = depth > none ? depth : none;
+        behind[x] = ahead[x];
+    }
+    for (int32_t step = 1; step < SKIP_PIXELS; step *= 2) {
+        for (int32_t x = 0; x < width; ++x) {
+            const float next = x + step < width ? ahead[x + step] : none;
+            ahead[x] = next > ahead[x] ? next : ahead[x];
+        }
+        for (int32_t x = width - 1; x >= 0; --x) {
+            const float previous = x - step >= 0 ? behind[x - step] : none;
+            behind[x] = previous > behind[x] ? previous : behind[x];
+        }
+    }
 }
 
 }  // namespace
@@ -58,12 +72,8 @@ void prepareDepthOfFieldScatter(const DepthOfFieldScatter& job)
         for (int k = 0; k < 4; ++k)
             job.depths[4 * i + k] = job.source[4 * i + 3];
     for (int32_t y = 0; y < job.height; ++y) {
-        const float* row = job.source + int64_t(y) * job.width * 4;
-        for (int32_t x = 0; x < job.width; ++x) {
-            const int64_t i = int64_t(y) * job.width + x;
-            job.aheadMax[i] = largestDepth(row, x, atMost(job.width - 1, x + SKIP_PIXELS - 1));
-            job.behindMax[i] = largestDepth(row, atLeast(0, x - SKIP_PIXELS + 1), x);
-        }
+        const int64_t start = int64_t(y) * job.width;
+        findLargestDepths(job.aheadMax + start, job.behindMax + start, job.source + 4 * start, job.width);
     }
     for (int32_t y = 0; y < job.height; ++y) {
         int32_t reach = 0;
