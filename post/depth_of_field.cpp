@@ -73,6 +73,8 @@ void prepareDepthOfFieldOn(VectorIsa isa, DepthOfFieldFrame& frame, Image& desti
     resizeImage(destination, source.width, source.height);
     const size_t pixels = destination.pixelCount();
     frame.depths.resize(pixels * 4);
+    frame.aheadMax.resize(pixels);
+    frame.behindMax.resize(pixels);
     frame.radii.resize(pixels);
     frame.rowReach.resize(source.height);
     const int32_t a = int32_t(float(source.width) * factor + 0.5f);
@@ -81,6 +83,8 @@ void prepareDepthOfFieldOn(VectorIsa isa, DepthOfFieldFrame& frame, Image& desti
     job.sums = destination.pixels;
     job.source = source.pixels;
     job.depths = frame.depths.data();
+    job.aheadMax = frame.aheadMax.data();
+    job.behindMax = frame.behindMax.data();
     job.radii = frame.radii.data();
     job.rowReach = frame.rowReach.data();
     job.width = int32_t(source.width);

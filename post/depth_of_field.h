@@ -26,7 +26,7 @@ struct DepthOfFieldFrame {
     DepthOfFieldScatter job{};
     VectorIsa isa{};
     uint32_t bandCount = 0;
-    std::vector<float> depths;
+    std::vector<float> depths, aheadMax, behindMax;
     std::vector<int32_t> radii, rowReach, halfWidths;
 };
 

@@ -37,6 +37,30 @@ void spreadRow(float* __restrict sums, const float* __restrict depths, int32_t f
             sums[4 * x + k] += depths[4 * x + k] >= depth ? add[k] : 0.0f;
 }
 
+// The largest depths of every SKIP_PIXELS pixels of one row, from each on
+// (ahead) and up to each (behind), doubled from pairs. A not-a-number, which
+// no depth test passes, counts as -infinity.
+void findLargestDepths(float* __restrict ahead, float* __restrict behind, const float* __restrict source,
+                       int32_t width)
+{
+    const float none = -__builtin_inff();
+    for (int32_t x = 0; x < width; ++x) {
+        const float depth = source[4 * x + 3];
+        ahead[x] = depth > none ? depth : none;
+        behind[x] = ahead[x];
+    }
+    for (int32_t step = 1; step < SKIP_PIXELS; step *= 2) {
+        for (int32_t x = 0; x < width; ++x) {
+            const float next = x + step < width ? ahead[x + step] : none;
+            ahead[x] = next > ahead[x] ? next : ahead[x];
+        }
+        for (int32_t x = width - 1; x >= 0; --x) {
+            const float previous = x - step >= 0 ? behind[x - step] : none;
+            behind[x] = previous > behind[x] ? previous : behind[x];
+        }
+    }
+}
+
 }  // namespace
 
 void prepareDepthOfFieldScatter(const DepthOfFieldScatter& job)
@@ -47,6 +71,10 @@ void prepareDepthOfFieldScatter(const DepthOfFieldScatter& job)
     for (int64_t i = 0; i < pixels; ++i)
         for (int k = 0; k < 4; ++k)
             job.depths[4 * i + k] = job.source[4 * i + 3];
+    for (int32_t y = 0; y < job.height; ++y) {
+        const int64_t start = int64_t(y) * job.width;
+        findLargestDepths(job.aheadMax + start, job.behindMax + start, job.source + 4 * start, job.width);
+    }
     for (int32_t y = 0; y < job.height; ++y) {
         int32_t reach = 0;
         for (int32_t x = 0; x < job.width; ++x) {
@@ -81,8 +109,16 @@ void scatterDepthOfFieldRows(const DepthOfFieldScatter& job)
             for (int32_t row = top; row <= bottom; ++row) {
                 const int32_t dy = row < y ? y - row : row - y;
                 const int32_t halfWidth = job.halfWidths[int64_t(radius) * (job.maxSpread + 1) + dy];
-                const int32_t first = atLeast(0, x - halfWidth);
-                const int32_t last = atMost(width - 1, x + halfWidth);
+                int32_t first = atLeast(0, x - halfWidth);
+                int32_t last = atMost(width - 1, x + halfWidth);
+                // Where no pixel is as far as this one the row would only
+                // add zeros: most discs cover much of that.
+                const float* aheadMax = job.aheadMax + int64_t(row) * width;
+                const float* behindMax = job.behindMax + int64_t(row) * width;
+                while (first <= last && aheadMax[first] < colour[3])
+                    first += SKIP_PIXELS;
+                while (last >= first && behindMax[last] < colour[3])
+                    last -= SKIP_PIXELS;
                 spreadRow(job.sums + row * stride, job.depths + row * stride, first, last, colour);
             }
         }

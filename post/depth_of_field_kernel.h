@@ -5,10 +5,16 @@
 
 #include "platform/cpu_features.h"
 
+// The stretch a disc row passes over where no pixel lies as far as the
+// spreading one: it would only add zeros.
+constexpr int32_t SKIP_PIXELS = 8;
+
 struct DepthOfFieldScatter {
     float* sums;                // width * height pixels of (r, g, b, count)
     const float* source;        // width * height pixels of (r, g, b, depth)
     float* depths;              // width * height * 4: each pixel's depth in all four channels
+    float* aheadMax;            // width * height: the largest depth of the SKIP_PIXELS pixels from each on, within its row
+    float* behindMax;           // width * height: the same for the SKIP_PIXELS pixels up to each
     int32_t* radii;             // width * height: how far each pixel spreads
     int32_t* rowReach;          // height: the largest radius in each row
     const int32_t* halfWidths;  // (maxSpread + 1)^2: the half width of the row dy away in a disc of radius r at r * (maxSpread + 1) + dy
@@ -19,8 +25,9 @@ struct DepthOfFieldScatter {
     int32_t firstRow, endRow;   // the destination rows a band pass owns
 };
 
-// Spreads the depths and works out every source pixel's radius and each
-// row's reach; the bands read them all.
+// Spreads the depths, finds the largest depths of every SKIP_PIXELS pixels
+// and works out every source pixel's radius and each row's reach; the bands
+// read them all.
 SHADESHOW_VECTOR_KERNEL(void prepareDepthOfFieldScatter(const DepthOfFieldScatter& job))
 
 // Clears destination rows firstRow ... endRow - 1, adds to them what every

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #include "image_fixture.h"
@@ -168,6 +169,59 @@ TEST(DepthOfField, MatchesThePlainScatterBitForBit)
             for (uint32_t i = 0; i < expected.pixelCount() * 4; ++i)
                 ASSERT_EQ(got.pixels[i], expected.pixels[i])
                     << "instruction set " << isa << ", " << c.width << "x" << c.height << ", float " << i;
+        }
+    }
+}
+
+// A disc row passes over stretches of pixels nearer than its source, which
+// would only gain zeros, eight pixels at a time. Runs of near and far pixels
+// of every length around eight, against the image's left and right borders,
+// with depths at the focus (no spread), at infinity either way, and discs
+// larger than the image, on every instruction set and with the bands taken
+// last first: the floats must stay the plain scatter's.
+TEST(DepthOfField, PassingOverNearerStretchesMatchesThePlainScatter)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        uint32_t width, height;
+        float factor;
+        float nearDepth, farDepth;
+    } cases[] = {
+        {"near and far runs", 41, 23, 0.3f, 0.5f * FOCUS, 3 * FOCUS},
+        {"far runs in focus", 41, 23, 0.3f, 0.0f, FOCUS},
+        {"all in focus", 29, 11, 0.3f, FOCUS, FOCUS},
+        {"infinities", 37, 19, 0.2f, -inf, inf},
+        {"discs past the borders", 13, 7, 0.9f, 0.0f, 4 * FOCUS},
+        {"one column", 1, 17, 0.5f, 0.0f, 4 * FOCUS},
+    };
+    for (int isa = 0; isa < VECTOR_ISA_COUNT; ++isa) {
+        if (!vectorIsaUsable(VectorIsa(isa)))
+            continue;
+        for (const auto& c : cases) {
+            Image source(c.width, c.height), got(1, 1), expected(c.width, c.height);
+            fillRandom(source, c.width * c.height, 4.0f, 0.0f, 1.0f);
+            // Run lengths 1 ... 17 that shift from row to row, so that runs
+            // start and end at every place within eight pixels.
+            for (uint32_t y = 0; y < c.height; ++y) {
+                uint32_t run = 1 + y % 17, left = run;
+                bool near = y % 2 == 0;
+                for (uint32_t x = 0; x < c.width; ++x, --left) {
+                    if (left == 0)
+                        near = !near, run = run % 17 + 1, left = run;
+                    source.pixel(x, y)[3] = near ? c.nearDepth : c.farDepth;
+                }
+            }
+            referenceDepthOfField(expected, source, c.factor, FOCUS);
+            depthOfFieldOn(VectorIsa(isa), got, source, c.factor, FOCUS);
+            for (uint32_t i = 0; i < expected.pixelCount() * 4; ++i)
+                ASSERT_EQ(got.pixels[i], expected.pixels[i]) << c.name << ", instruction set " << isa << ", float " << i;
+            DepthOfFieldFrame frame;
+            prepareDepthOfFieldOn(VectorIsa(isa), frame, got, source, c.factor, FOCUS);
+            for (uint32_t band = frame.bandCount; band-- > 0;)
+                depthOfFieldBand(frame, band);
+            for (uint32_t i = 0; i < expected.pixelCount() * 4; ++i)
+                ASSERT_EQ(got.pixels[i], expected.pixels[i]) << c.name << ", bands, instruction set " << isa << ", float " << i;
         }
     }
 }
