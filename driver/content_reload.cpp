@@ -151,12 +151,13 @@ void ContentWatch::betweenPasses(ShowContext& c, ShowState& s)
         if (!(readFileStamp(path) == seen))
             return;
         s.titleNote = "[" + failure + "]";
-        messages.push_back(failure);
+        standingRefusal = failure;
         showTitle(c, s);
         return;
     }
     swapInContent(c, s, scene, song);
     reloads += 1;
+    standingRefusal.clear();
     if (!s.titleNote.empty()) {
         s.titleNote.clear();
         showTitle(c, s);

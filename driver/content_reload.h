@@ -20,7 +20,9 @@ struct ContentWatch : PassBreak {
     uint32_t nextLookTick = 0;
     bool looked = false;                // nextLookTick holds a time
     uint32_t reloads = 0;               // blobs that replaced the running one
-    std::vector<std::string> messages;  // why blobs were refused, for after the show
+    // Why the file's blob was refused, for after the show; cleared when a
+    // later save is taken, so that only a refusal that still stands is told.
+    std::string standingRefusal;
 
     // Watches `file`, whose contents the show runs as they were at `shown`.
     ContentWatch(std::string file, const FileStamp& shown);

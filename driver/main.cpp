@@ -255,8 +255,8 @@ int runTerminalShow(const CommandLine& options, const FileStamp& watched, const 
                      options.picture.rows);
     if (!warm.replayed)
         std::fprintf(stderr, "shadeshow: %s\n", warmUpNotice(warm, span.fromMs).c_str());
-    for (const std::string& message : watch.messages)
-        std::fprintf(stderr, "shadeshow: --watch kept the running show: %s\n", message.c_str());
+    if (!watch.standingRefusal.empty())
+        std::fprintf(stderr, "shadeshow: --watch kept the running show: %s\n", watch.standingRefusal.c_str());
     return 0;
 }
 

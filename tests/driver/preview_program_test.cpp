@@ -221,7 +221,8 @@ TEST(PreviewProgram, WatchReportsABrokenBlobAndTakesTheNextGoodOne)
     std::remove(content.c_str());
 
     EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_EQ(run.errors, "shadeshow: --watch kept the running show: Wrong Fileversion\n");
+    // The good blob mended the refusal: nothing is left to tell after the show.
+    EXPECT_EQ(run.errors, "");
     const std::vector<std::string> sent = titles(run.output);
     const auto noted = std::find_if(sent.begin(), sent.end(),
                                     [](const std::string& t) { return t.find("[Wrong Fileversion]") != t.npos; });

@@ -195,11 +195,39 @@ TEST(ContentWatch, AGoodBlobTakesOverAtTheSameShowTimeAndABrokenOneIsReported)
     EXPECT_GE(reloadMs, 11u * 40u);
     EXPECT_LE(reloadMs, 11u * 40u + WATCH_INTERVAL_MS + 40u);
     EXPECT_EQ(rig.audio.stretches[0].second, uint32_t(rig.song.sampleCount));
-    // The broken blob: one message, in the title too, and the show kept.
-    ASSERT_EQ(watch.messages.size(), 1u);
-    EXPECT_NE(watch.messages[0].find("Wrong Fileversion"), std::string::npos) << watch.messages[0];
-    EXPECT_EQ(rig.state.titleNote, "[" + watch.messages[0] + "]");
+    // The broken blob: its refusal stands, in the title too, and the show kept.
+    EXPECT_NE(watch.standingRefusal.find("Wrong Fileversion"), std::string::npos) << watch.standingRefusal;
+    EXPECT_EQ(rig.state.titleNote, "[" + watch.standingRefusal + "]");
     EXPECT_EQ(rig.console.titles.back(), "Testfensterchen  " + rig.state.titleNote);
+}
+
+// A broken save mended by a later one: nothing is left to tell after the show.
+TEST(ContentWatch, ARefusalThatALaterSaveMendsIsNotKept)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / "shadeshow-preview-mended.bin").string();
+    writeFile(path, smallContent(100, 4));
+    ShowRig rig(100 * 240);
+    giveSong(rig, 12);
+    ContentWatch watch(path, readFileStamp(path));
+    rig.context.passBreak = &watch;
+    std::vector<uint8_t> broken = smallContent(100, 4);
+    broken[0] = 4;  // another format version
+    std::string refusedBeforeTheMend;
+    scriptPasses(rig, {40}, 60, [&](uint32_t pass) {
+        if (pass == 10)
+            writeAtomically(path, broken);
+        if (pass == 30) {
+            refusedBeforeTheMend = watch.standingRefusal;
+            writeAtomically(path, smallContent(150, 6));
+        }
+    });
+    rig.run();
+    std::filesystem::remove(path);
+
+    EXPECT_NE(refusedBeforeTheMend.find("Wrong Fileversion"), std::string::npos) << refusedBeforeTheMend;
+    EXPECT_EQ(watch.reloads, 1u);
+    EXPECT_EQ(watch.standingRefusal, "");
+    EXPECT_EQ(rig.state.titleNote, "");
 }
 
 // Start-up loads, synthesises and builds in the mode a program starts in; a
