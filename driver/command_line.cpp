@@ -63,6 +63,8 @@ const char* const USAGE_TEXT =
     "                       (1 to 100, default 25): the bytes the terminal is sent,\n"
     "                       for asciinema play (sizes as for --snapshot)\n"
     "  --wav FILE           write the music as a 16-bit stereo 44.1 kHz WAV file\n"
+    "  --quiet              print nothing while starting up (the colour table's and\n"
+    "                       the tree's progress lines)\n"
     "  --help               show this help\n"
     "  --version            show the version\n"
     "\n"
@@ -275,6 +277,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
         }
         if (arg == "--watch") {
             result.watch = true;
+            continue;
+        }
+        if (arg == "--quiet") {
+            result.quiet = true;
             continue;
         }
         if (arg == "--bench") {

@@ -43,6 +43,7 @@ struct CommandLine {
     double loopStartSeconds = -1.0;
     double loopEndSeconds = -1.0;
     bool watch = false;  // --watch: reload contentFile whenever it changes
+    bool quiet = false;  // --quiet: no start-up progress lines
     // --replay: how long a later start may replay the show's beginning to find
     // its exposure, seconds.
     double replaySeconds = 1.0;

@@ -142,6 +142,38 @@ int writeVideo(const CommandLine& options, const Blob& blob, const ShowSpan& spa
     return 0;
 }
 
+// Where the start-up's progress lines go: standard output, or nowhere with --quiet.
+class StartupOutput {
+public:
+    explicit StartupOutput(bool quiet)
+    {
+        if (!quiet)
+            return;
+        discarding_ = openDiscardingStream();
+        if (!discarding_)
+            throw std::runtime_error("cannot open the null device for --quiet");
+    }
+    ~StartupOutput()
+    {
+        if (discarding_)
+            std::fclose(discarding_);
+    }
+    StartupOutput(const StartupOutput&) = delete;
+    StartupOutput& operator=(const StartupOutput&) = delete;
+
+    std::FILE* stream() const { return discarding_ ? discarding_ : stdout; }
+
+    // The progress dots end their line, so that what follows starts a line of its own.
+    void endLine() const
+    {
+        std::fputs("\n", stream());
+        std::fflush(stream());
+    }
+
+private:
+    std::FILE* discarding_ = nullptr;
+};
+
 int runHeadless(const CommandLine& options, const Blob& blob, std::chrono::steady_clock::time_point processStart)
 {
     StartupTimes times;
@@ -153,10 +185,11 @@ int runHeadless(const CommandLine& options, const Blob& blob, std::chrono::stead
     // Pictures need no song; a recording and the bench have it made behind
     // their first frame, as the show does.
     const bool withSong = options.mode != RunMode::Snapshot && options.mode != RunMode::Video;
+    const StartupOutput progress(options.quiet);
     prepareShow(blob.data(), blob.size(), scene, song, withSong ? &stream : nullptr, songStartFrame(options),
-                &times);
+                &times, progress.stream());
     TextDisplay& display = textDisplay();
-    std::fputs("\n", stdout);
+    progress.endLine();
     const std::unique_ptr<ShowPlatform> floatingPointMode = openHeadlessPlatform();
     if (options.mode == RunMode::Bench) {
         std::chrono::steady_clock::time_point firstPresented = processStart;  // unknown until a picture
@@ -219,12 +252,10 @@ int runTerminalShow(const CommandLine& options, const FileStamp& watched, const 
     Song song;
     const SamplesOwner samples{song};
     SongStream stream;
-    prepareShow(blob.data(), blob.size(), scene, song, &stream, songStartFrame(options));
+    const StartupOutput progress(options.quiet);
+    prepareShow(blob.data(), blob.size(), scene, song, &stream, songStartFrame(options), nullptr, progress.stream());
     TextDisplay& display = textDisplay();
-    // The progress dots end their line, so that what the shell shows after
-    // the show starts on a line of its own.
-    std::fputs("\n", stdout);
-    std::fflush(stdout);
+    progress.endLine();
     const ShowSpan span = showSpan(options, scene);
     const WarmUp warm = warmUpFor(options, span, scene, song, display, *openHeadlessPlatform());
     ContentWatch watch(options.contentFile, watched);

@@ -109,7 +109,7 @@ void prepareContent(const uint8_t* blob, uint32_t size, Scene& scene, Song& song
 }
 
 void prepareShow(const uint8_t* blob, uint32_t size, Scene& scene, Song& song, SongStream* stream,
-                 uint32_t startFrame, StartupTimes* times)
+                 uint32_t startFrame, StartupTimes* times, std::FILE* progress)
 {
     StartupTimes ignored;
     StartupTimes& t = times ? *times : ignored;
@@ -118,7 +118,7 @@ void prepareShow(const uint8_t* blob, uint32_t size, Scene& scene, Song& song, S
     try {
         loadContent(blob, size, scene, song);
     } catch (...) {
-        textDisplay();  // its lines come before the loader's message, as they always have
+        textDisplay(progress);  // its lines come before the loader's message, as they always have
         throw;
     }
     t.loading = millisecondsSince(mark);
@@ -126,7 +126,7 @@ void prepareShow(const uint8_t* blob, uint32_t size, Scene& scene, Song& song, S
     HeldOutput held;
     Beside tableAndLead([&] {
         Clock::time_point own = Clock::now();
-        textDisplay();
+        textDisplay(progress);
         t.table = millisecondsSince(own);
         if (stream)
             stream->begin(song, startFrame);
@@ -134,6 +134,7 @@ void prepareShow(const uint8_t* blob, uint32_t size, Scene& scene, Song& song, S
     });
     BuildOptions options;
     options.report = &t.treeBuild;
+    options.progress = progress;
     if (held.file)
         options.progress = held.file;
     else
@@ -149,7 +150,7 @@ void prepareShow(const uint8_t* blob, uint32_t size, Scene& scene, Song& song, S
     tableAndLead.join();
     t.beside = millisecondsSince(mark);
     if (held.file)
-        held.printTo(stdout);
+        held.printTo(progress);
     if (stream)
         stream->fillRest();
     t.prepared = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();

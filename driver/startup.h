@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "bsp/bsp_builder.h"
@@ -39,8 +40,9 @@ void prepareContent(const uint8_t* blob, uint32_t size, Scene& scene, Song& song
 // this one builds the tree (whose progress is held back until the table's
 // lines are out). With a stream, its filler then makes the rest of the song
 // in the background; without one the song stays unsynthesised (pcm null).
-// Throws ContentError on malformed content, after the table's lines.
+// The lines go to progress. Throws ContentError on malformed content, after
+// the table's lines.
 void prepareShow(const uint8_t* blob, uint32_t size, Scene& scene, Song& song, SongStream* stream,
-                 uint32_t startFrame = 0, StartupTimes* times = nullptr);
+                 uint32_t startFrame = 0, StartupTimes* times = nullptr, std::FILE* progress = stdout);
 
 std::string formatStartupTimes(const StartupTimes& times);

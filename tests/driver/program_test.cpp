@@ -259,6 +259,30 @@ TEST(Program, SnapshotsAreTheSameBytesEveryRun)
     EXPECT_NE(pictures[0], pictures[2]) << "the picture should change between 0.5 s and 1.5 s";
 }
 
+// The start-up's lines as designed, and none with --quiet; the files written
+// are said either way.
+TEST(Program, QuietStartsUpWithoutProgressLines)
+{
+    const std::string content = temporaryPath("quiet.bin");
+    writeFile(content, smallContent(40, 4));
+    const std::string dir = temporaryPath("quiet");
+    std::filesystem::create_directory(dir);
+    const std::vector<std::string> snapshot = {"--content", content, "--snapshot", "0.5", "--out", dir};
+    std::vector<std::string> quiet = snapshot;
+    quiet.push_back("--quiet");
+    const ProgramRun loud = runProgram(withArguments(snapshot));
+    const ProgramRun hushed = runProgram(withArguments(quiet));
+    std::filesystem::remove_all(dir);
+    std::remove(content.c_str());
+
+    const std::string written = dir + "/snapshot-0.5.png\n" + dir + "/render-0.5.png\n";
+    EXPECT_EQ(loud.exitCode, 0) << loud.errors;
+    EXPECT_EQ(loud.output.rfind("Init colors...\nInit LUT...\nGenerate BSPTree.", 0), 0u) << loud.output;
+    EXPECT_NE(loud.output.find(written), std::string::npos) << loud.output;
+    EXPECT_EQ(hushed.exitCode, 0) << hushed.errors;
+    EXPECT_EQ(hushed.output, written);
+}
+
 TEST(Program, SnapshotBeyondTheEndOfTheShowIsRefused)
 {
     const std::string content = temporaryPath("short.bin");
