@@ -26,8 +26,21 @@ void collectAsks(TileShadows& shadows, const Scene& scene, const TileQueries& qu
             const Vec3 normal = surfaceNormal(query);
             for (uint32_t l = 0; l < scene.lightCount; ++l)
                 if (asksShadow(material, normal, point, scene.lights[l].position))
-                    shadows.asks.push_back({point, nullptr, nullptr, l, false, false, false, nullptr});
+                    shadows.asks.push_back({point, nullptr, nullptr, l, false, false, false, false, nullptr, nullptr});
         }
+}
+
+// The cached blocker's test, made once per query and blocker: the queries
+// passed over when walking ahead are mostly tested again with the same one.
+bool blockedByCached(ShadowAsk& ask, const Triangle* cached, Vec3 lightPosition)
+{
+    if (!cached)
+        return false;
+    if (ask.testedBlocker != cached) {
+        ask.testedBlocker = cached;
+        ask.blockedByTested = cachedOccluderBlocks(*cached, ask.point, lightPosition);
+    }
+    return ask.blockedByTested;
 }
 
 // Walks, in one packet, the first queries from first on that cached does not block.
@@ -40,7 +53,7 @@ void walkAhead(const BspNode& root, ShadowAsk* asks, const uint32_t* order, uint
     uint32_t n = 0;
     for (uint32_t k = first; k < count && n < PACKET_LANES; ++k) {
         ShadowAsk& ask = asks[order[k]];
-        if (k != first && cached && cachedOccluderBlocks(*cached, ask.point, lightPosition))
+        if (k != first && blockedByCached(ask, cached, lightPosition))
             continue;
         queries[n] = makeShadowQuery(ask.point, lightPosition);
         lanes[n] = &queries[n];
@@ -66,7 +79,7 @@ void answerLight(TileShadows& shadows, const Scene& scene, uint32_t light, Trian
     while (k < count) {
         ShadowAsk& ask = asks[shadows.ofLight[k]];
         ask.cachedBefore = cached;
-        if (cached && cachedOccluderBlocks(*cached, ask.point, lightPosition)) {
+        if (blockedByCached(ask, cached, lightPosition)) {
             ask.shadowed = true;
             ++k;
             continue;

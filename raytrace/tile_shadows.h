@@ -24,7 +24,9 @@ struct ShadowAsk {
     bool shadowed;
     // Working state of the packets, not part of the answer.
     bool walkedAhead;
+    bool blockedByTested;     // whether testedBlocker blocks it
     Triangle* foundAhead;
+    const Triangle* testedBlocker;  // the cached blocker last tested, if any
 };
 
 // The queries of the tile's hit pixels, pixel by pixel in index order and

@@ -40,7 +40,7 @@ float askAndNote(void* context, uint32_t light, Vec3 point)
     Triangle*& cached = noting.cache->occluder[light];
     Triangle* const before = cached;
     const ShadowOutcome outcome = askShadow(noting.scene->nodes[0], point, noting.scene->lights[light].position, cached);
-    noting.asks->push_back({point, before, outcome.blocker, light, outcome.walked, outcome.shadowed, false, nullptr});
+    noting.asks->push_back({point, before, outcome.blocker, light, outcome.walked, outcome.shadowed, false, false, nullptr, nullptr});
     return shadowFactorFor(outcome.shadowed);
 }
 
