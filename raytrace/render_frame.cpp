@@ -14,6 +14,7 @@
 #include "post/image.h"
 #include "raytrace/ray_query.h"
 #include "raytrace/shading.h"
+#include "raytrace/tile_shadows.h"
 #include "raytrace/tile_trace.h"
 
 namespace {
@@ -60,23 +61,33 @@ void writePixel(Image& image, uint32_t x, uint32_t y, Vec3 colour, float depth)
 // Shades one hit and adds the glow, which moves bestT to a sphere's entry.
 void shadePixel(const Scene& scene, RayQuery& query, uint32_t x, uint32_t y, const ShadowAnswers& answers)
 {
-    const Triangle& triangle = *query.hitTriangle;
-    const SurfaceHit hit = {query.pointAt(query.bestT), triangle.normal * triangle.invNormalLength, &query};
-    Vec3 colour = shade(scene, hit, *triangle.material, answers);
+    const SurfaceHit hit = {surfacePoint(query), surfaceNormal(query), &query};
+    Vec3 colour = shade(scene, hit, *query.hitTriangle->material, answers);
     addLightGlow(scene, query, colour);
     writePixel(*scene.renderImage, x, y, colour, query.bestT);
+}
+
+// The answers of a tile's queries, handed out in the order shading asks.
+float answeredAhead(void* context, uint32_t, Vec3)
+{
+    const ShadowAsk*& next = *static_cast<const ShadowAsk**>(context);
+    return shadowFactorFor((next++)->shadowed);
 }
 
 void renderAlone(Scene& scene, const CameraMatrix& camera)
 {
     OccluderCache cache = lightsOccluders(scene);
-    CachedShadows shadows = {&scene, &cache};
-    const ShadowAnswers answers = {cachedShadowFactor, &shadows};
+    static thread_local TileShadows shadows;
+    reserveTileShadows(shadows, scene);
+    const ShadowAsk* next = nullptr;
+    const ShadowAnswers answers = {answeredAhead, &next};
     TileQueries queries;
     for (uint32_t index = 0; index < tileCount(scene); ++index) {
         const Tile tile = tileAt(scene, index);
         setUpTile(queries, scene, camera, tile);
         traceTile(queries, scene.nodes[0], tile);
+        answerTileShadows(shadows, scene, queries, tile, cache);
+        next = shadows.asks.data();
         for (uint32_t j = 0; j < tile.rows; ++j)
             for (uint32_t i = 0; i < tile.columns; ++i) {
                 RayQuery& query = queries[j * TILE + i];
@@ -113,17 +124,17 @@ struct PartRecords {
     std::vector<ShadowRecord> shadows;
     std::vector<PixelRecord> pixels;
     std::vector<uint32_t> tileFirstPixel;  // per tile of the part, and one past the last
+    TileShadows tileShadows;
+    size_t tileFirstShadow;  // where the tile's notes begin
 };
 
-float answerAndNote(void* context, uint32_t light, Vec3 point)
+// Hands out the tile's answers and notes each with how it was found.
+float answerAndNote(void* context, uint32_t, Vec3)
 {
     PartRecords& part = *static_cast<PartRecords*>(context);
-    const Scene& scene = *part.scene;
-    Triangle*& cached = part.cache.occluder[light];
-    Triangle* const cachedBefore = cached;
-    const ShadowOutcome outcome = askShadow(scene.nodes[0], point, scene.lights[light].position, cached);
-    part.shadows.push_back({point, cachedBefore, outcome.blocker, light, outcome.walked, outcome.shadowed});
-    return shadowFactorFor(outcome.shadowed);
+    const ShadowAsk& ask = part.tileShadows.asks[part.shadows.size() - part.tileFirstShadow];
+    part.shadows.push_back({ask.point, ask.cachedBefore, ask.blocker, ask.light, ask.walked, ask.shadowed});
+    return shadowFactorFor(ask.shadowed);
 }
 
 float replayAnswer(void* context, uint32_t, Vec3)
@@ -144,6 +155,8 @@ void renderPart(PartRecords& records, const CameraMatrix& camera, uint32_t part,
         const Tile tile = tileAt(scene, index);
         setUpTile(queries, scene, camera, tile);
         traceTile(queries, scene.nodes[0], tile);
+        answerTileShadows(records.tileShadows, scene, queries, tile, records.cache);
+        records.tileFirstShadow = records.shadows.size();
         records.tileFirstPixel.push_back(uint32_t(records.pixels.size()));
         for (uint32_t j = 0; j < tile.rows; ++j)
             for (uint32_t i = 0; i < tile.columns; ++i) {
@@ -215,6 +228,7 @@ void reserveRecords(PartRecords& records, const Scene& scene, uint32_t parts)
     records.pixels.reserve(pixels);
     records.shadows.reserve(pixels * std::min(scene.lightCount, 4u));
     records.tileFirstPixel.reserve(tileCount(scene) / parts + 2);
+    reserveTileShadows(records.tileShadows, scene);
 }
 
 void renderShared(Scene& scene, const CameraMatrix& camera, ThreadCrew& crew, uint32_t parts)

@@ -68,6 +68,11 @@ ShadowOutcome askShadow(const BspNode& root, Vec3 point, Vec3 lightPosition, Tri
     return {found, true, found != nullptr};
 }
 
+bool asksShadow(const Material& material, Vec3 normal, Vec3 point, Vec3 lightPosition)
+{
+    return material.glow == 0.0f && dot(normal, shadingDirection(lightPosition - point)) > 0.0f;
+}
+
 float shadowFactorFor(bool shadowed) { return shadowed ? 1.0f - shadowStrength : 1.0f; }
 
 float shadowFactor(const BspNode& root, Vec3 point, Vec3 lightPosition, Triangle*& cachedOccluder)

@@ -78,6 +78,10 @@ struct ShadowOutcome {
 };
 ShadowOutcome askShadow(const BspNode& root, Vec3 point, Vec3 lightPosition, Triangle*& cachedOccluder);
 
+// Whether shading a hit of the material asks the light's shadow query: a lit
+// material asks for every light in front of the surface.
+bool asksShadow(const Material& material, Vec3 normal, Vec3 point, Vec3 lightPosition);
+
 // 1 for a lit point, 1 - shadowStrength for a shadowed one.
 float shadowFactorFor(bool shadowed);
 

@@ -1,0 +1,50 @@
+// The shadow queries of a tile, answered before it is shaded: grouped per
+// light and walked in packets, with each light's cached blocker replayed in
+// the order shading asks, so every answer and every cached blocker is what
+// asking one query at a time gives.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "content/vec3.h"
+#include "raytrace/tile_trace.h"
+
+struct Scene;
+struct Triangle;
+struct OccluderCache;
+
+// One query as asking it alone would have gone.
+struct ShadowAsk {
+    Vec3 point;
+    Triangle* cachedBefore;  // the light's cached blocker as the query began
+    Triangle* blocker;       // what the walk found; null when not walked or nothing blocks
+    uint32_t light;
+    bool walked;             // false when the cached blocker answered
+    bool shadowed;
+    // Working state of the packets, not part of the answer.
+    bool walkedAhead;
+    bool blockedByTested;     // whether testedBlocker blocks it
+    Triangle* foundAhead;
+    const Triangle* testedBlocker;  // the cached blocker last tested, if any
+};
+
+// The queries of the tile's hit pixels, pixel by pixel in index order and
+// light by light within a pixel, as shading asks them.
+struct TileShadows {
+    std::vector<ShadowAsk> asks;
+    std::vector<uint32_t> ofLight;  // scratch: one light's asks in order
+};
+
+// The point shading lights for a primary hit.
+Vec3 surfacePoint(const RayQuery& query);
+// Unit normal of the hit triangle.
+Vec3 surfaceNormal(const RayQuery& query);
+
+// Room for a tile's queries with a few lights, so that frames after the
+// first allocate nothing.
+void reserveTileShadows(TileShadows& shadows, const Scene& scene);
+
+// Fills shadows with the tile's queries and their answers, updating cache.
+void answerTileShadows(TileShadows& shadows, const Scene& scene, const TileQueries& queries, Tile tile,
+                       OccluderCache& cache);
