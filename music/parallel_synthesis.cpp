@@ -10,6 +10,7 @@
 #include "music/pitch_groups.h"
 #include "music/synth_sample.h"
 #include "music/synthesiser.h"
+#include "platform/floating_point_mode.h"
 #include "platform/thread_start.h"
 
 using namespace synth;
@@ -47,6 +48,8 @@ void onBothCores(const Work& work)
 
 int16_t* synthesiseSong(Song& song)
 {
+    // Both cores in the mode a program starts in: the helper starts in its creator's.
+    const DefaultFloatingPointScope mode;
     measureSong(song);
     const uint32_t sampleCount = uint32_t(song.sampleCount);
     const std::vector<std::vector<float>> envelopes = trackEnvelopes(song);

@@ -12,17 +12,6 @@
 
 namespace {
 
-// The samples are those of the default rounding, also when a stream is begun
-// from a thread in the show's floating-point mode (which threads started
-// from it inherit).
-struct DefaultFloatingPoint {
-    const FloatingPointControl saved = readFloatingPointControl();
-    DefaultFloatingPoint() { setDefaultFloatingPointMode(); }
-    ~DefaultFloatingPoint() { writeFloatingPointControl(saved); }
-    DefaultFloatingPoint(const DefaultFloatingPoint&) = delete;
-    DefaultFloatingPoint& operator=(const DefaultFloatingPoint&) = delete;
-};
-
 bool overlaps(const PitchGroup& group, uint32_t begin, uint32_t end)
 {
     const uint64_t reach = 2 * uint64_t(group.frames);
@@ -42,7 +31,7 @@ uint32_t valueIndex(uint32_t frame, uint32_t sampleCount)
 void SongStream::begin(Song& newSong, uint32_t startFrame, uint32_t leadFrames)
 {
     stop();
-    const DefaultFloatingPoint mode;
+    const DefaultFloatingPointScope mode;
     measureSong(newSong);
     song = &newSong;
     sampleCount = uint32_t(newSong.sampleCount);
@@ -135,7 +124,7 @@ void SongStream::work(const Enough& enough)
 {
     if (!enter())
         return;
-    const DefaultFloatingPoint mode;
+    const DefaultFloatingPointScope mode;
     try {
         while (!stopRequested && !enough()) {
             const size_t k = nextChunk++;
@@ -160,7 +149,7 @@ void SongStream::renderFromTheEnd()
 {
     if (!enter())
         return;
-    const DefaultFloatingPoint mode;
+    const DefaultFloatingPointScope mode;
     try {
         for (auto it = byFirstStart.rbegin(); it != byFirstStart.rend() && !stopRequested; ++it) {
             if (nextChunk >= chunks.size())

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "music/synth_sample.h"
+#include "platform/floating_point_mode.h"
 
 using namespace synth;
 
@@ -124,6 +125,7 @@ void synthesiseNote(int16_t* buffer, uint32_t sampleCount, uint32_t start, const
 
 int16_t* synthesiseSongSequential(Song& song)
 {
+    const DefaultFloatingPointScope mode;
     measureSong(song);
     const uint32_t sampleCount = uint32_t(song.sampleCount);
     int16_t* buffer = new int16_t[sampleCount]();  // nothing below throws

@@ -34,3 +34,14 @@ struct FloatingPointControl {
 FloatingPointControl readFloatingPointControl();
 void writeFloatingPointControl(const FloatingPointControl& control);
 bool operator==(const FloatingPointControl& a, const FloatingPointControl& b);
+
+// The default mode while it lives, then the mode from before: for work whose
+// result must not depend on the mode of the thread that asks for it (the
+// song is the same whether start-up or a show thread makes it).
+struct DefaultFloatingPointScope {
+    const FloatingPointControl saved = readFloatingPointControl();
+    DefaultFloatingPointScope() { setDefaultFloatingPointMode(); }
+    ~DefaultFloatingPointScope() { writeFloatingPointControl(saved); }
+    DefaultFloatingPointScope(const DefaultFloatingPointScope&) = delete;
+    DefaultFloatingPointScope& operator=(const DefaultFloatingPointScope&) = delete;
+};

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/floating_point_mode.h"
 #include "song_fixture.h"
 
 namespace {
@@ -265,6 +266,24 @@ TEST(Synthesiser, FastRenderingIsByteIdenticalOnEveryFeature)
     for (int16_t value : pcm)
         sounding += value != 0;
     EXPECT_GT(sounding, pcm.size() / 2);
+}
+
+// The song is made in the mode a program starts in, whatever mode the thread
+// that asks for it runs in (a show's thread, a reload, a test after a show);
+// the caller's mode is given back.
+TEST(Synthesiser, TheSongDoesNotDependOnTheCallersFloatingPointMode)
+{
+    Song song;
+    loadSpec(everyFeature(), song);
+    const std::vector<int16_t> asStarted = render(song);
+    const FloatingPointControl before = readFloatingPointControl();
+    setShowFloatingPointMode();
+    const FloatingPointControl showMode = readFloatingPointControl();
+    const std::vector<int16_t> fromAShow = render(song);
+    const FloatingPointControl after = readFloatingPointControl();
+    writeFloatingPointControl(before);
+    EXPECT_TRUE(fromAShow == asStarted);
+    EXPECT_TRUE(after == showMode);
 }
 
 }  // namespace
