@@ -210,7 +210,9 @@ TEST(ContentWatch, ARefusalThatALaterSaveMendsIsNotKept)
     giveSong(rig, 12);
     ContentWatch watch(path, readFileStamp(path));
     rig.context.passBreak = &watch;
-    std::vector<uint8_t> broken = smallContent(100, 4);
+    // Of another size than the blob before it: a coarse file clock may give
+    // both the same time.
+    std::vector<uint8_t> broken = smallContent(120, 5);
     broken[0] = 4;  // another format version
     std::string refusedBeforeTheMend;
     scriptPasses(rig, {40}, 60, [&](uint32_t pass) {
