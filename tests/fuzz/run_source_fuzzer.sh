@@ -27,7 +27,8 @@ authoring=("${authoring[@]/#/$root/tools/authoring/}")
 sources=("${authoring[@]/%/.cpp}" "$root"/content/content_reader.cpp "$root"/content/content_writer.cpp
          "$root"/content/scene.cpp "$root"/content/scene_loader.cpp "$root"/post/image.cpp
          "$root"/music/song.cpp "$root"/music/song_loader.cpp "$root"/music/song_writer.cpp
-         "$root"/music/synthesiser.cpp "$root"/music/parallel_synthesis.cpp "$root"/music/pitch_groups.cpp)
+         "$root"/music/synthesiser.cpp "$root"/music/parallel_synthesis.cpp "$root"/music/pitch_groups.cpp
+         "$root"/platform/floating_point_mode.cpp)
 clang++ -std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
     -I"$root" "${sources[@]}" "$here/source_fuzzer.cpp" -o "$build/source_fuzzer" -lpthread
