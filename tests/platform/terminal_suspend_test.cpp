@@ -341,7 +341,12 @@ TEST_P(StopAndContinue, HandsTheTerminalBackStopsAndRedrawsOnFgWithoutCountingTh
     EXPECT_EQ(awaitReport("pause"), "");
     EXPECT_EQ(awaitReport("stopped "), std::to_string(SIGTSTP));
     ASSERT_TRUE(showStopped());
-    readAvailable(50);
+    // A pseudo-terminal hands over what was written in pieces: read until
+    // nothing more comes.
+    for (size_t had = size_t(-1); had != output.size();) {
+        had = output.size();
+        readAvailable(50);
+    }
     // Handed back as on exit: the same bytes last, the keyboard as it was.
     EXPECT_TRUE(output.ends_with(RESTORE)) << testing::PrintToString(output.substr(output.size() - 60));
     termios stopped{};
