@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "content/chapters.h"
 #include "content/vec3.h"
 
 struct BspNode;
@@ -78,6 +79,7 @@ struct Scene {
     uint32_t meshCount = 0;
     Image* renderImage = nullptr;
     uint32_t nodeCount = 0;  // length of the node pool
+    Chapters chapters;
 
     // 80 x 50, or any other size of at least 1 x 1 (std::invalid_argument otherwise).
     Scene();
