@@ -97,7 +97,7 @@ struct PostJob {
     std::atomic<uint32_t> nextBand{0};
 };
 
-// The blur's source and the glow's bright pass, each on a worker of its own.
+// The blur's preparation and the glow's, each on a worker of its own.
 void prepareBlurOrGlow(PostJob& job, uint32_t worker)
 {
     ShowState& s = job.s;
@@ -107,19 +107,23 @@ void prepareBlurOrGlow(PostJob& job, uint32_t worker)
     } else if (worker == 1) {
         copyImage(job.rendered, s.glowSourceImage);
         brightPass(s.glowSourceImage);
+        prepareGlow(s.glow, s.glowImage, s.glowSourceImage, GLOW_FACTOR, GLOW_STRENGTH);
     }
 }
 
-// The glow on the first helper (on the show's thread when it works alone),
-// so that the scratch it keeps per thread is made once; every worker takes
-// the blur's bands as it comes free.
-void glowAndBlur(PostJob& job, uint32_t worker, uint32_t glowWorker)
+// Every worker takes the next band as it comes free: the glow's, which are
+// larger, before the blur's.
+void glowAndBlurBands(PostJob& job)
 {
     ShowState& s = job.s;
-    if (worker == glowWorker)
-        applyGlow(s.glowImage, s.glowSourceImage, GLOW_FACTOR, GLOW_STRENGTH);
-    for (uint32_t band; (band = job.nextBand.fetch_add(1, std::memory_order_relaxed)) < s.depthOfField.bandCount;)
-        depthOfFieldBand(s.depthOfField, band);
+    const uint32_t glowBands = s.glow.bandCount;
+    const uint32_t bands = glowBands + s.depthOfField.bandCount;
+    for (uint32_t band; (band = job.nextBand.fetch_add(1, std::memory_order_relaxed)) < bands;) {
+        if (band < glowBands)
+            glowBand(s.glow, band);
+        else
+            depthOfFieldBand(s.depthOfField, band - glowBands);
+    }
 }
 
 void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
@@ -129,11 +133,11 @@ void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
         // One pointer captured: small enough for the jobs to need no allocation.
         PostJob* job = &post;
         runPerWorker(*s.crew, [job](uint32_t worker, uint32_t) { prepareBlurOrGlow(*job, worker); });
-        runPerWorker(*s.crew, [job](uint32_t worker, uint32_t) { glowAndBlur(*job, worker, 1); });
+        runPerWorker(*s.crew, [job](uint32_t, uint32_t) { glowAndBlurBands(*job); });
     } else {
         prepareBlurOrGlow(post, 0);
         prepareBlurOrGlow(post, 1);
-        glowAndBlur(post, 0, 0);
+        glowAndBlurBands(post);
     }
     notify(observer, PassPhase::BlurAndGlow);
     addImage(s.outputImage, s.glowImage);

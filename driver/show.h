@@ -14,6 +14,7 @@
 #include "driver/picture_layout.h"
 #include "platform/console.h"
 #include "post/depth_of_field.h"
+#include "post/glow.h"
 #include "post/image.h"
 
 struct Console;
@@ -101,6 +102,7 @@ struct ShowState {
     Image scratchImage{1, 1};
     Image glowSourceImage{1, 1};
     Image glowImage{1, 1};
+    GlowFrame glow;                  // what the glow keeps between its preparation and its bands
     Image outputImage{1, 1};
     DepthOfFieldFrame depthOfField;  // what the blur keeps between its preparation and its bands
     char title[1024] = {};

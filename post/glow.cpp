@@ -20,37 +20,36 @@ struct Window {
     float strength;
 };
 
+// A band of a frame: enough rows that a spread band's reading of the rows
+// around it stays small beside its own work, few enough bands for two
+// workers to share them evenly with the blur's.
+constexpr uint32_t BAND_ROWS = 24;
+constexpr uint32_t MAX_BANDS = 6;
+
 // The source rows with their edge pixels repeated a times on either side, so
 // that every offset reads a real pixel: the clamp of the gather, done once.
-struct PaddedSource {
-    std::vector<float> pixels;
-    int32_t stride = 0;  // floats per padded row
-};
+// Returns the floats per padded row.
+int32_t padRows(std::vector<float>& padded, const Image& source, int32_t a)
+{
+    const int32_t width = int32_t(source.width), height = int32_t(source.height);
+    const int32_t stride = (width + 2 * a) * 4;
+    padded.resize(size_t(stride) * size_t(height));
+    for (int32_t y = 0; y < height; ++y) {
+        const float* in = source.pixel(0, uint32_t(y));
+        float* out = padded.data() + size_t(y) * size_t(stride);
+        for (int32_t x = -a; x < width + a; ++x)
+            std::copy_n(in + std::clamp(x, 0, width - 1) * 4, 4, out + (x + a) * 4);
+    }
+    return stride;
+}
 
 // Per offset, in window order (rows of offsets outer), the weight of each
 // channel. Channel 3 gets weight 0, so a whole pixel is one four-wide multiply
 // and add and the destination's channel 3 stays 0.
-struct Weights {
-    std::vector<float> table;
-};
-
-void padRows(PaddedSource& padded, const Image& source, int32_t a)
+void weighOffsets(std::vector<float>& weights, const Window& window)
 {
-    const int32_t width = int32_t(source.width), height = int32_t(source.height);
-    padded.stride = (width + 2 * a) * 4;
-    padded.pixels.resize(size_t(padded.stride) * size_t(height));
-    for (int32_t y = 0; y < height; ++y) {
-        const float* in = source.pixel(0, uint32_t(y));
-        float* out = padded.pixels.data() + size_t(y) * size_t(padded.stride);
-        for (int32_t x = -a; x < width + a; ++x)
-            std::copy_n(in + std::clamp(x, 0, width - 1) * 4, 4, out + (x + a) * 4);
-    }
-}
-
-void weighOffsets(Weights& weights, const Window& window)
-{
-    weights.table.resize(size_t(2 * window.a + 1) * size_t(2 * window.b + 1) * 4);
-    float* w = weights.table.data();
+    weights.resize(size_t(2 * window.a + 1) * size_t(2 * window.b + 1) * 4);
+    float* w = weights.data();
     for (int32_t oy = -window.b; oy <= window.b; ++oy)
         for (int32_t ox = -window.a; ox <= window.a; ++ox) {
             const float weight =
@@ -72,12 +71,13 @@ constexpr int64_t SCATTER_COST = 3;
 // Spreading pays when few of the padded source's pixels, its first and last
 // rows counted once for every time the window reads past them, are lit.
 // Negative colours, which no bright pass leaves, are always gathered.
-GlowWay cheaperWay(const PaddedSource& padded, const Window& window, int32_t width, int32_t height)
+GlowWay cheaperWay(const GlowGather& job)
 {
-    const int64_t rowPixels = padded.stride / 4;
+    const int64_t rowPixels = job.stride / 4;
+    const int32_t width = job.width, height = job.height;
     int64_t lit = 0;
     for (int32_t y = 0; y < height; ++y) {
-        const float* row = padded.pixels.data() + int64_t(y) * padded.stride;
+        const float* row = job.padded + int64_t(y) * job.stride;
         int64_t litInRow = 0, negative = 0;
         for (int64_t x = 0; x < rowPixels; ++x) {
             const float* p = row + 4 * x;
@@ -87,7 +87,7 @@ GlowWay cheaperWay(const PaddedSource& padded, const Window& window, int32_t wid
         if (negative > 0)
             return GlowWay::Gather;
         const bool edgeRow = y == 0 || y == height - 1;
-        lit += litInRow * (edgeRow ? 1 + window.b : 1);
+        lit += litInRow * (edgeRow ? 1 + job.b : 1);
     }
     return lit * SCATTER_COST < int64_t(width) * height ? GlowWay::Scatter : GlowWay::Gather;
 }
@@ -101,8 +101,25 @@ void applyGlow(Image& destination, const Image& source, float factor, float stre
 
 void applyGlowOn(VectorIsa isa, Image& destination, const Image& source, float factor, float strength, GlowWay way)
 {
+    // Kept between calls: it grows with the image and is not allocated again.
+    thread_local GlowFrame frame;
+    prepareGlowOn(isa, frame, destination, source, factor, strength, way);
+    for (uint32_t band = 0; band < frame.bandCount; ++band)
+        glowBand(frame, band);
+}
+
+void prepareGlow(GlowFrame& frame, Image& destination, const Image& source, float factor, float strength)
+{
+    prepareGlowOn(widestVectorIsa(), frame, destination, source, factor, strength);
+}
+
+void prepareGlowOn(VectorIsa isa, GlowFrame& frame, Image& destination, const Image& source, float factor,
+                   float strength, GlowWay way)
+{
     // Every destination pixel is written whole: no need to clear it first.
     resizeImage(destination, source.width, source.height);
+    frame.isa = isa;
+    frame.bandCount = 0;
     if (source.pixelCount() == 0)
         return;
     Window window;
@@ -112,21 +129,25 @@ void applyGlowOn(VectorIsa isa, Image& destination, const Image& source, float f
     window.radius = std::sqrt(float(window.a) * float(window.a) + float(window.b) * float(window.b) + 0.0001f);
     window.invRadius = 1.0f / window.radius;
     window.strength = strength;
-    // Kept between calls: they grow with the image and are not allocated again.
-    thread_local PaddedSource padded;
-    thread_local Weights weights;
-    padRows(padded, source, window.a);
-    weighOffsets(weights, window);
-    GlowGather job;
+    GlowGather& job = frame.job;
+    job.stride = padRows(frame.padded, source, window.a);
+    weighOffsets(frame.weights, window);
     job.destination = destination.pixels;
-    job.padded = padded.pixels.data();
-    job.stride = padded.stride;
-    job.weights = weights.table.data();
+    job.padded = frame.padded.data();
+    job.weights = frame.weights.data();
     job.a = window.a;
     job.b = window.b;
     job.width = int32_t(source.width);
     job.height = int32_t(source.height);
-    if (way == GlowWay::Cheaper)
-        way = cheaperWay(padded, window, job.width, job.height);
-    (way == GlowWay::Scatter ? SCATTERS : GATHERS)[int(isa)](job);
+    frame.way = way == GlowWay::Cheaper ? cheaperWay(job) : way;
+    frame.bandCount = std::clamp((source.height + BAND_ROWS - 1) / BAND_ROWS, 1u, MAX_BANDS);
+}
+
+void glowBand(const GlowFrame& frame, uint32_t band)
+{
+    GlowGather job = frame.job;
+    const uint32_t height = uint32_t(job.height);
+    job.firstRow = int32_t(uint64_t(height) * band / frame.bandCount);
+    job.endRow = int32_t(uint64_t(height) * (band + 1) / frame.bandCount);
+    (frame.way == GlowWay::Scatter ? SCATTERS : GATHERS)[int(frame.isa)](job);
 }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "post/glow_kernel.h"
 
 struct Image;
-enum class VectorIsa : uint8_t;
 
 // The destination is resized to the source; its channels 0-2 receive the
 // glow of the source's channels 0-2. Channel 3 carries no meaning (it stays 0
@@ -22,3 +24,25 @@ enum class GlowWay : uint8_t { Cheaper, Gather, Scatter };
 // to the bit.
 void applyGlowOn(VectorIsa isa, Image& destination, const Image& source, float factor, float strength,
                  GlowWay way = GlowWay::Cheaper);
+
+// One frame's glow in bands of destination rows, for threads to share:
+// prepareGlow once, then glowBand for every band, in any order and on any
+// threads; each band's rows end as the whole glow leaves them, to the bit.
+// What it keeps grows with the image and is reused.
+struct GlowFrame {
+    GlowGather job{};
+    VectorIsa isa{};
+    GlowWay way = GlowWay::Gather;
+    uint32_t bandCount = 0;
+    std::vector<float> padded;   // the source rows with their edge pixels repeated
+    std::vector<float> weights;  // four per window offset
+};
+
+// The destination is resized to the source; both must stay as they are until
+// the bands are done.
+void prepareGlow(GlowFrame& frame, Image& destination, const Image& source, float factor, float strength);
+void prepareGlowOn(VectorIsa isa, GlowFrame& frame, Image& destination, const Image& source, float factor,
+                   float strength, GlowWay way = GlowWay::Cheaper);
+
+// band < frame.bandCount.
+void glowBand(const GlowFrame& frame, uint32_t band);

@@ -45,18 +45,19 @@ void spreadWeighted(float* __restrict row, const float* __restrict weights, cons
 void scatterGlow(const GlowGather& job)
 {
     const int64_t rowFloats = int64_t(job.width) * 4;
-    for (int64_t i = 0; i < rowFloats * job.height; ++i)
+    for (int64_t i = job.firstRow * rowFloats; i < job.endRow * rowFloats; ++i)
         job.destination[i] = 0.0f;
     const int32_t windowWidth = 2 * job.a + 1;
     // The padded source extended b rows up and down: pixel (vx, vy) is what
     // the offset (vx - x, vy - y) of destination pixel (x, y) reads. Taken in
     // storage order they reach each destination pixel in its window order. A
     // black pixel adds only +0 to sums that are never -0, so it is passed by.
-    for (int32_t vy = -job.b; vy < job.height + job.b; ++vy) {
+    // Only the source rows whose window reaches the band's rows are read.
+    for (int32_t vy = job.firstRow - job.b; vy < job.endRow + job.b; ++vy) {
         const int32_t clamped = vy < 0 ? 0 : vy >= job.height ? job.height - 1 : vy;
         const float* in = job.padded + int64_t(clamped) * job.stride;
-        const int32_t firstRow = vy - job.b < 0 ? 0 : vy - job.b;
-        const int32_t lastRow = vy + job.b >= job.height ? job.height - 1 : vy + job.b;
+        const int32_t firstRow = vy - job.b < job.firstRow ? job.firstRow : vy - job.b;
+        const int32_t lastRow = vy + job.b >= job.endRow ? job.endRow - 1 : vy + job.b;
         for (int32_t vx = -job.a; vx < job.width + job.a; ++vx) {
             const float* colour = in + 4 * (vx + job.a);
             if (colour[0] == 0.0f && colour[1] == 0.0f && colour[2] == 0.0f)
@@ -76,7 +77,7 @@ void scatterGlow(const GlowGather& job)
 void gatherGlow(const GlowGather& job)
 {
     const int64_t rowFloats = int64_t(job.width) * 4;
-    for (int32_t y = 0; y < job.height; ++y) {
+    for (int32_t y = job.firstRow; y < job.endRow; ++y) {
         float* row = job.destination + y * rowFloats;
         for (int64_t i = 0; i < rowFloats; ++i)
             row[i] = 0.0f;

@@ -12,9 +12,10 @@ struct GlowGather {
     const float* weights;  // four per offset, one per channel, in window order (rows of offsets outer)
     int32_t a, b;          // offsets run over -a ... a and -b ... b
     int32_t width, height;
+    int32_t firstRow, endRow;  // the destination rows this call writes, first ... endRow - 1
 };
 
-// Every destination pixel sums the terms of all offsets in window order.
+// Every destination pixel of the rows sums the terms of all offsets in window order.
 SHADESHOW_VECTOR_KERNEL(void gatherGlow(const GlowGather& job))
 
 // The same sums, to the bit, spread from the padded source's pixels that are

@@ -189,4 +189,40 @@ TEST(Glow, SpreadingTheLitPixelsMatchesTheGatherBitForBit)
     }
 }
 
+// Bands of rows shared out to threads in whatever order they come must leave
+// every row as the whole glow does: each band clears and writes its own rows
+// alone, and a spread band reads the source rows around it.
+TEST(Glow, BandsInAnyOrderMatchThePlainGather)
+{
+    const struct {
+        uint32_t width, height;
+        float litShare;
+    } cases[] = {{200, 120, 0.02f}, {200, 120, 1.0f}, {20, 300, 0.1f}, {80, 50, 0.3f}, {7, 25, 1.0f}};
+    uint32_t seed = 60;
+    for (const auto& c : cases) {
+        Image source(c.width, c.height);
+        fillRandom(source, ++seed, 3.0f, 0.0f, 100.0f);
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> share(0.0f, 1.0f);
+        for (uint32_t i = 0; i < source.pixelCount(); ++i)
+            if (share(random) >= c.litShare)
+                std::fill_n(source.pixels + i * 4, 3, 0.0f);
+        Image expected(c.width, c.height);
+        referenceGlow(expected, source, FACTOR, STRENGTH);
+        for (GlowWay way : {GlowWay::Gather, GlowWay::Scatter}) {
+            Image got(c.width, c.height);
+            fill(got, {std::numeric_limits<float>::quiet_NaN(), 7, 7, 7});
+            GlowFrame frame;
+            prepareGlowOn(widestVectorIsa(), frame, got, source, FACTOR, STRENGTH, way);
+            ASSERT_GE(frame.bandCount, c.height >= 48 ? 2u : 1u);
+            for (uint32_t band = frame.bandCount; band-- > 0;)
+                glowBand(frame, band);
+            for (uint32_t i = 0; i < expected.pixelCount(); ++i)
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(got.pixels[i * 4 + k], expected.pixels[i * 4 + k])
+                        << "way " << int(way) << ", " << c.width << "x" << c.height << ", pixel " << i;
+        }
+    }
+}
+
 }  // namespace
