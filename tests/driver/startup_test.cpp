@@ -20,22 +20,27 @@
 
 namespace {
 
-// Same shape, planes and tests, each test standing for the triangle of the
-// same index.
-void expectSameTree(const Scene& a, const BspNode& x, const Scene& b, const BspNode& y, uint32_t& nodes)
+// Same shape, planes and tests bit for bit, node for node, each test standing
+// for the triangle of the same index; counts the nodes compared.
+bool sameTree(const Scene& a, const BspNode& x, const Scene& b, const BspNode& y, uint32_t& nodes)
 {
     ++nodes;
-    ASSERT_EQ(std::memcmp(static_cast<const Plane*>(&x), static_cast<const Plane*>(&y), sizeof(Plane)), 0);
-    ASSERT_EQ(x.testCount, y.testCount);
+    if (std::memcmp(static_cast<const Plane*>(&x), static_cast<const Plane*>(&y), sizeof(Plane)) != 0 ||
+        x.testCount != y.testCount || (x.children == nullptr) != (y.children == nullptr))
+        return false;
     for (uint32_t i = 0; i < x.testCount; ++i) {
-        ASSERT_EQ(std::memcmp(&x.tests[i], &y.tests[i], offsetof(TriangleTest, triangle)), 0);
-        ASSERT_EQ(x.tests[i].triangle - a.triangles, y.tests[i].triangle - b.triangles);
+        if (std::memcmp(&x.tests[i], &y.tests[i], offsetof(TriangleTest, triangle)) != 0 ||
+            x.tests[i].triangle - a.triangles != y.tests[i].triangle - b.triangles)
+            return false;
     }
-    ASSERT_EQ(x.children == nullptr, y.children == nullptr);
-    if (x.children) {
-        expectSameTree(a, x.children[0], b, y.children[0], nodes);
-        expectSameTree(a, x.children[1], b, y.children[1], nodes);
-    }
+    return !x.children || (sameTree(a, x.children[0], b, y.children[0], nodes) &&
+                           sameTree(a, x.children[1], b, y.children[1], nodes));
+}
+
+bool sameTree(const Scene& a, const Scene& b)
+{
+    uint32_t nodes = 0;
+    return sameTree(a, a.nodes[0], b, b.nodes[0], nodes);
 }
 
 class ShowStartUp : public testing::TestWithParam<uint32_t> {};
@@ -72,7 +77,7 @@ TEST_P(ShowStartUp, MakesTheTreeAndSongOfTheWholePreparation)
     for (uint32_t i = 0; i < scene.triangleCount; ++i)
         ASSERT_EQ(std::memcmp(&scene.triangles[i], &whole.triangles[i], offsetof(Triangle, material)), 0) << i;
     uint32_t nodes = 0;
-    expectSameTree(scene, scene.nodes[0], whole, whole.nodes[0], nodes);
+    ASSERT_TRUE(sameTree(scene, scene.nodes[0], whole, whole.nodes[0], nodes));
     EXPECT_EQ(wholeOutput, "Generate BSPTree" + std::string(nodes, '.'));
     EXPECT_GT(times.tree, 0.0);
 }
@@ -90,21 +95,6 @@ TEST(ShowStartUp, WithoutAStreamMakesNoSong)
     EXPECT_EQ(song.pcm, nullptr);
     EXPECT_GT(scene.triangleCount, 0u);
     EXPECT_NE(output.find("Generate BSPTree."), std::string::npos);
-}
-
-// The same planes and tests, bit for bit, node for node.
-bool sameTree(const Scene& a, const BspNode& x, const Scene& b, const BspNode& y)
-{
-    if (std::memcmp(static_cast<const Plane*>(&x), static_cast<const Plane*>(&y), sizeof(Plane)) != 0 ||
-        x.testCount != y.testCount || (x.children == nullptr) != (y.children == nullptr))
-        return false;
-    for (uint32_t i = 0; i < x.testCount; ++i) {
-        if (std::memcmp(&x.tests[i], &y.tests[i], offsetof(TriangleTest, triangle)) != 0 ||
-            x.tests[i].triangle - a.triangles != y.tests[i].triangle - b.triangles)
-            return false;
-    }
-    return !x.children || (sameTree(a, x.children[0], b, y.children[0]) &&
-                           sameTree(a, x.children[1], b, y.children[1]));
 }
 
 struct ModeGuard {
@@ -144,8 +134,8 @@ TEST(ShowStartUp, HelpersBuildTheTreeInTheBuildersFloatingPointMode)
     }
     std::fclose(sink);
     // The modes make other trees here, so a helper in the wrong one is seen.
-    ASSERT_FALSE(sameTree(inDefaultMode, inDefaultMode.nodes[0], inShowMode, inShowMode.nodes[0]));
-    EXPECT_TRUE(sameTree(inShowMode, inShowMode.nodes[0], byCrew, byCrew.nodes[0]));
+    ASSERT_FALSE(sameTree(inDefaultMode, inShowMode));
+    EXPECT_TRUE(sameTree(inShowMode, byCrew));
 }
 
 }  // namespace
