@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -61,6 +63,12 @@ ProgramRun runProgram(const ProgramOptions& options)
     if (child == 0) {
         dup2(errorPipe[1], 2);
         close(errorPipe[0]);
+        if (options.fileSizeLimit > 0) {
+            // Writes past the limit then fail as on a full disk instead of raising SIGXFSZ.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         for (const std::string& assignment : options.environment)
             putenv(strdup(assignment.c_str()));
         std::vector<char*> argv{const_cast<char*>(SHADESHOW_BINARY)};
@@ -74,7 +82,7 @@ ProgramRun runProgram(const ProgramOptions& options)
 
     ProgramRun run;
     const auto start = std::chrono::steady_clock::now();
-    bool escapeSent = false, resized = false, outputOpen = true, errorsOpen = true;
+    bool escapeSent = false, resized = false, interrupted = false, outputOpen = true, errorsOpen = true;
     int status = 0;
     bool exited = false;
     while (!exited || outputOpen || errorsOpen) {
@@ -91,6 +99,11 @@ ProgramRun runProgram(const ProgramOptions& options)
             ioctl(outputFd, TIOCSWINSZ, &size);
             run.outputAtResize = run.output.size();
             resized = true;
+        }
+        if (!interrupted && !exited && !options.interruptOnceExists.empty() &&
+            std::filesystem::exists(options.interruptOnceExists)) {
+            kill(child, SIGINT);
+            interrupted = true;
         }
         if (elapsed > options.timeoutSeconds && !exited)
             kill(child, SIGKILL);

@@ -27,6 +27,8 @@ struct ProgramOptions {
     unsigned short resizedColumns = 0;
     unsigned short resizedRows = 0;
     double timeoutSeconds = 60;            // then SIGKILL
+    std::string interruptOnceExists;       // send SIGINT as Ctrl-C would once this file exists
+    unsigned long fileSizeLimit = 0;       // bytes a file may grow to, as on a full disk; 0: no limit
 };
 
 ProgramRun runProgram(const ProgramOptions& options);

@@ -320,4 +320,33 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"unwritableFolder", "file/show.mp4", {}, 1, "cannot write"}),
     [](const testing::TestParamInfo<BadCase>& info) { return info.param.name; });
 
+// Stopped part-way, by Ctrl-C or a full disk: one line after the progress
+// lines, exit status 1, and neither the video nor its part file left behind.
+TEST(VideoStoppedPartWay, LeavesNoFileAndSaysWhy)
+{
+    const struct {
+        const char* name;
+        bool interrupt;
+        unsigned long fileSizeLimit;
+        const char* says;
+    } cases[] = {{"Ctrl-C", true, 0, "interrupted"}, {"full disk", false, 256 * 1024, "cannot write"}};
+    for (const auto& c : cases) {
+        const std::string folder = temporaryPath("stopped-video");
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/show.mkv";
+        ProgramOptions options = withArguments({"--video", path});
+        if (c.interrupt)
+            options.interruptOnceExists = path + ".part";
+        options.fileSizeLimit = c.fileSizeLimit;
+        const ProgramRun run = runProgram(options);
+        const bool empty = std::filesystem::is_empty(folder);
+        std::filesystem::remove_all(folder);
+        EXPECT_EQ(run.exitCode, 1) << c.name << ": " << run.errors;
+        const size_t lastLine = run.errors.rfind('\n', run.errors.size() - 2) + 1;
+        EXPECT_EQ(run.errors.find("shadeshow: "), lastLine) << c.name << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.says, lastLine), std::string::npos) << c.name << ": " << run.errors;
+        EXPECT_TRUE(empty) << c.name;
+    }
+}
+
 }  // namespace
