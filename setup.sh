@@ -128,11 +128,14 @@ tests/install/package_round_trip.sh "$deb" build-test
 echo "Package build, check, install and removal: $((SECONDS - package_start)) s" >&2
 
 # The web page in headless Chromium against the native program: the song and
-# the pictures at two show times, audio, resizing, Escape, console errors.
+# the pictures at two show times, audio, resizing, Escape, console errors;
+# then the videos the program makes, played by the same browser.
 build_web
 (cd tests/web && npm ci --no-audit --no-fund)
 node --test tests/web/grid_test.mjs
 node tests/web/page_test.mjs build-web/site build-test/shadeshow build-web/page-test
+# A short .mp4 and .webm clip made by the program play to their end in Chromium's <video>.
+node tests/web/video_playback_test.mjs build-test/shadeshow build-web/video-test
 
 # The same tests cross-built for Windows with MinGW-w64 and run under Wine
 # (headless, in a prefix inside the build folder), then the Windows program's
