@@ -10,6 +10,12 @@
 
 namespace {
 
+// A time as the show's millisecond clock has it: 76.8 where a chapter's float
+// start holds 76.8000031, so that --snapshot 76.8 is not before --from Tunnel.
+double onTheClock(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
+
+double startSeconds(const Chapter& chapter) { return onTheClock(chapter.startSeconds); }
+
 std::string secondsText(double seconds) { return millisecondsLabel(uint32_t(std::lround(seconds * 1000.0))); }
 
 bool resolve(const char* option, const std::string& name, const Chapters& chapters, const Chapter*& found,
@@ -46,15 +52,15 @@ bool resolveChapterTimes(CommandLine& options, const ShowChapters& show, std::st
         !resolve("--loop", options.loopEndChapter, show.chapters, loopEnd, error))
         return false;
     if (from)
-        options.fromSeconds = from->startSeconds;
+        options.fromSeconds = startSeconds(*from);
     if (to)
-        options.toSeconds = to->startSeconds;
+        options.toSeconds = startSeconds(*to);
     if (loopStart)
-        options.loopStartSeconds = loopStart->startSeconds;
+        options.loopStartSeconds = startSeconds(*loopStart);
     if (loopEnd)
-        options.loopEndSeconds = loopEnd->startSeconds;
+        options.loopEndSeconds = startSeconds(*loopEnd);
     else if (loopStart && options.loopEndSeconds < 0.0)
-        options.loopEndSeconds = chapterEnd(show.chapters, *loopStart, show.flightSeconds);
+        options.loopEndSeconds = onTheClock(chapterEnd(show.chapters, *loopStart, show.flightSeconds));
     return checkTimeOrder(options, error);
 }
 
@@ -65,7 +71,7 @@ std::string chapterListing(const ShowChapters& show, const std::string& name)
     std::string text = "Chapters of " + name + ":\n";
     char line[128];
     for (const Chapter& chapter : show.chapters) {
-        std::snprintf(line, sizeof line, "%6s %9s s  ", minutesAndSeconds(chapter.startSeconds).c_str(),
+        std::snprintf(line, sizeof line, "%6s %9s s  ", minutesAndSeconds(startSeconds(chapter)).c_str(),
                       secondsText(chapter.startSeconds).c_str());
         text += line + chapter.name + "\n";
     }
