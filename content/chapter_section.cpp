@@ -20,7 +20,8 @@ std::string readName(ContentReader& reader, uint32_t index)
     const uint8_t* start = reader.data + reader.cursor;
     const void* end = std::memchr(start, 0, std::min<uint32_t>(left, CHAPTER_NAME_LIMIT + 1));
     if (!end)
-        refuse("chapter " + str(index) + ": its name has no end within " + str(CHAPTER_NAME_LIMIT) + " bytes");
+        refuse("chapter " + str(index) + ": its name has no end (a zero byte) " +
+               (left > CHAPTER_NAME_LIMIT ? "within " + str(CHAPTER_NAME_LIMIT) + " bytes" : "before the blob ends"));
     const std::string name(reinterpret_cast<const char*>(start), size_t(static_cast<const uint8_t*>(end) - start));
     reader.cursor += uint32_t(name.size() + 1);
     return name;
@@ -45,8 +46,10 @@ void checkChapter(const std::vector<ChapterSpec>& before, const ChapterSpec& cha
 void readChapterSection(ContentReader& reader, uint32_t flightUnits, Chapters& chapters)
 {
     chapters.clear();
-    if (reader.cursor >= reader.size || reader.size - reader.cursor <= 1)
+    if (reader.cursor >= reader.size || reader.size - reader.cursor == 1) {
+        reader.cursor = reader.size;  // past the end byte, whatever it holds: nothing ever read it
         return;
+    }
     const uint32_t after = reader.size - reader.cursor;
     if (after < 1 + sizeof CHAPTER_SECTION_TAG + 1 || reader.data[reader.cursor] != 0 ||
         std::memcmp(reader.data + reader.cursor + 1, CHAPTER_SECTION_TAG, sizeof CHAPTER_SECTION_TAG) != 0)
@@ -67,7 +70,8 @@ void readChapterSection(ContentReader& reader, uint32_t flightUnits, Chapters& c
         read.push_back(std::move(chapter));
     }
     if (reader.cursor != reader.size)
-        refuse(str(reader.size - reader.cursor) + " bytes after the last chapter");
+        refuse(str(reader.size - reader.cursor) + (reader.size - reader.cursor == 1 ? " byte" : " bytes") +
+               " after the last chapter");
     for (ChapterSpec& chapter : read)
         chapters.push_back({std::move(chapter.name), float(chapter.startUnits / CHAPTER_UNITS_PER_SECOND)});
 }

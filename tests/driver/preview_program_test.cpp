@@ -34,13 +34,15 @@ TEST(PreviewProgram, TimesAndOptionsThatMakeNoSenseAreRefusedInOneLine)
     writeFile(content, smallContent(40, 4));  // a flight of 4.267 s
     const std::string dir = temporaryPath("shots");
     const RefusalCase cases[] = {
-        {{"--from", "soon"}, false, 2, "--from needs a show time in seconds, e.g. 46 or 46.5, not 'soon'"},
-        {{"--from=-1"}, false, 2, "not '-1'"},
+        {{"--content", content, "--from", "soon"}, false, 1,
+         "--from: 'soon' is no time in seconds, and this show names no chapters"},
+        {{"--from=-1"}, false, 2, "--from needs a show time in seconds, e.g. 46 or 46.5, or a chapter's name, not '-1'"},
         {{"--from", "1", "--wav", "a.wav"}, false, 2,
          "--from is used with the show in a terminal, --snapshot, --record or --video"},
         {{"--from", "2", "--snapshot", "1,3", "--out", dir}, false, 2, "--snapshot times cannot come before --from 2"},
-        {{"--loop", "5"}, false, 2, "--loop needs two show times in seconds, A,B, e.g. 46,60, not '5'"},
-        {{"--loop", "4,x"}, false, 2, "not '4,x'"},
+        {{"--loop", "5"}, false, 2,
+         "--loop needs two show times A,B in seconds or chapter names, e.g. 46,60, or one chapter's name, not '5'"},
+        {{"--loop", "4,-1"}, false, 2, "not '4,-1'"},
         {{"--loop", "9,3"}, false, 2, "--loop 9,3: the stretch must end after it starts"},
         {{"--loop", "3,3"}, false, 2, "the stretch must end after it starts"},
         {{"--loop", "2,3", "--from", "1"}, false, 2, "--from 1 lies outside --loop 2,3"},
