@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "content/chapters.h"
-
 #include "driver/show.h"
 #include "video/video_format.h"
 
@@ -145,11 +144,15 @@ bool parseTimeOrChapter(const std::string& text, double& seconds, std::string& c
 bool parseLoop(const std::string& loop, CommandLine& result, std::string& error)
 {
     const size_t comma = loop.find(',');
-    const bool parsed =
-        comma == std::string::npos
-            ? chapterNameProblem(loop).empty() && (result.loopStartChapter = loop, true)
-            : parseTimeOrChapter(loop.substr(0, comma), result.loopStartSeconds, result.loopStartChapter) &&
-                  parseTimeOrChapter(loop.substr(comma + 1), result.loopEndSeconds, result.loopEndChapter);
+    bool parsed = false;
+    if (comma == std::string::npos) {
+        parsed = chapterNameProblem(loop).empty();
+        if (parsed)
+            result.loopStartChapter = loop;
+    } else {
+        parsed = parseTimeOrChapter(loop.substr(0, comma), result.loopStartSeconds, result.loopStartChapter) &&
+                 parseTimeOrChapter(loop.substr(comma + 1), result.loopEndSeconds, result.loopEndChapter);
+    }
     if (!parsed)
         error = "--loop needs two show times A,B in seconds or chapter names, e.g. 46,60, or one chapter's name, "
                 "not '" + loop + "'";
