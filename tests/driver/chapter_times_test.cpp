@@ -2,14 +2,11 @@
 // the chapters' times once the show is known, listed by --chapters.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "driver/chapter_times.h"
 #include "driver/command_line.h"
-#include "program_runner.h"
-#include "small_content.h"
 
 namespace {
 
@@ -131,33 +128,6 @@ TEST(ChapterTimes, TheListingGivesMinutesSecondsAndNames)
               "  2:41    161.28 s  Farewell\n"
               "  3:02     182.4 s  the camera's flight ends; the picture fades out\n");
     EXPECT_EQ(chapterListing({{}, 4.2}, "show.bin"), "show.bin names no chapters\n");
-}
-
-TEST(ChapterTimes, TheProgramListsTheBuiltInShowsChaptersAndStartsAtOne)
-{
-    const ProgramRun listed = runProgram(withArguments({"--chapters"}));
-    EXPECT_EQ(listed.exitCode, 0) << listed.errors;
-    EXPECT_EQ(listed.output, chapterListing(SHOW, "the built-in show"));
-
-    const std::string content = temporaryPath("unnamed.bin");
-    writeFile(content, smallContent(40, 4));
-    const ProgramRun unnamed = runProgram(withArguments({"--chapters", "--content", content}));
-    EXPECT_EQ(unnamed.exitCode, 0);
-    EXPECT_EQ(unnamed.output, content + " names no chapters\n");
-    std::remove(content.c_str());
-
-    // The same picture from the chapter's name as from its time.
-    std::vector<std::vector<uint8_t>> pictures;
-    for (const char* from : {"Tunnel", "76.8"}) {
-        const std::string dir = temporaryPath("chapter-shots");
-        const ProgramRun run = runProgram(
-            withArguments({"--from", from, "--snapshot", "77", "--size", "20x10", "--out", dir, "--quiet"}));
-        EXPECT_EQ(run.exitCode, 0) << run.errors;
-        pictures.push_back(readFile(dir + "/snapshot-77.png"));
-        std::filesystem::remove_all(dir);
-    }
-    ASSERT_FALSE(pictures[0].empty());
-    EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
 }  // namespace

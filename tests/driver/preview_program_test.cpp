@@ -234,4 +234,35 @@ TEST(PreviewProgram, WatchReportsABrokenBlobAndTakesTheNextGoodOne)
     EXPECT_NE(run.output.rfind(LEAVE_ALTERNATE_SCREEN), std::string::npos);
 }
 
+// The built-in show's chapters listed, and its chapter names taken for times.
+TEST(PreviewProgram, ChaptersAreListedAndAChaptersNameStartsAtItsTime)
+{
+    const ProgramRun listed = runProgram(withArguments({"--chapters"}));
+    EXPECT_EQ(listed.exitCode, 0) << listed.errors;
+    EXPECT_EQ(listed.output.rfind("Chapters of the built-in show:\n  0:00         0 s  Start hall\n", 0), 0u)
+        << listed.output;
+    EXPECT_NE(listed.output.find("\n  1:16      76.8 s  Tunnel\n"), std::string::npos) << listed.output;
+    EXPECT_EQ(std::count(listed.output.begin(), listed.output.end(), '\n'), 9);
+
+    const std::string content = temporaryPath("unnamed.bin");
+    writeFile(content, smallContent(40, 4));
+    const ProgramRun unnamed = runProgram(withArguments({"--chapters", "--content", content}));
+    EXPECT_EQ(unnamed.exitCode, 0);
+    EXPECT_EQ(unnamed.output, content + " names no chapters\n");
+    std::remove(content.c_str());
+
+    // The same picture from the chapter's name as from its time.
+    std::vector<std::vector<uint8_t>> pictures;
+    for (const char* from : {"Tunnel", "76.8"}) {
+        const std::string dir = temporaryPath("chapter-shots");
+        const ProgramRun run = runProgram(
+            withArguments({"--from", from, "--snapshot", "77", "--size", "20x10", "--out", dir, "--quiet"}));
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        pictures.push_back(readFile(dir + "/snapshot-77.png"));
+        std::filesystem::remove_all(dir);
+    }
+    ASSERT_FALSE(pictures[0].empty());
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
 }  // namespace
