@@ -251,12 +251,13 @@ TEST(PreviewProgram, ChaptersAreListedAndAChaptersNameStartsAtItsTime)
     EXPECT_EQ(unnamed.output, content + " names no chapters\n");
     std::remove(content.c_str());
 
-    // The same picture from the chapter's name as from its time.
+    // The same picture from the chapter's name as from its time (warmed up
+    // there, whatever the machine's speed: a replay would depend on it).
     std::vector<std::vector<uint8_t>> pictures;
     for (const char* from : {"Tunnel", "76.8"}) {
         const std::string dir = temporaryPath("chapter-shots");
-        const ProgramRun run = runProgram(
-            withArguments({"--from", from, "--snapshot", "77", "--size", "20x10", "--out", dir, "--quiet"}));
+        const ProgramRun run = runProgram(withArguments(
+            {"--from", from, "--replay", "0", "--snapshot", "77", "--size", "20x10", "--out", dir, "--quiet"}));
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         pictures.push_back(readFile(dir + "/snapshot-77.png"));
         std::filesystem::remove_all(dir);
