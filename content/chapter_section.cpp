@@ -28,9 +28,9 @@ std::string readName(ContentReader& reader, uint32_t index)
 }
 
 // The checks the loader and the writer share: names and their order.
-void checkChapter(const std::vector<ChapterSpec>& before, const ChapterSpec& chapter, uint32_t index,
-                  const std::string& nameProblem)
+void checkChapter(const std::vector<ChapterSpec>& before, const ChapterSpec& chapter, uint32_t index)
 {
+    const std::string nameProblem = chapterNameProblem(chapter.name);
     if (!nameProblem.empty())
         refuse("chapter " + str(index) + ": " + nameProblem);
     if (!before.empty() && chapter.startUnits <= before.back().startUnits)
@@ -63,7 +63,7 @@ void readChapterSection(ContentReader& reader, uint32_t flightUnits, Chapters& c
         ChapterSpec chapter;
         chapter.startUnits = reader.readU32();
         chapter.name = readName(reader, i);
-        checkChapter(read, chapter, i, chapterNameProblem(chapter.name));
+        checkChapter(read, chapter, i);
         if (chapter.startUnits >= flightUnits)
             refuse("chapter " + str(i) + " starts at " + str(chapter.startUnits) +
                    " path units, not before the camera's flight ends (" + str(flightUnits) + ")");
@@ -86,7 +86,7 @@ void writeChapterSection(std::vector<uint8_t>& out, const std::vector<ChapterSpe
     std::vector<ChapterSpec> written;
     for (const ChapterSpec& chapter : chapters) {
         try {
-            checkChapter(written, chapter, uint32_t(written.size()), chapterNameProblem(chapter.name));
+            checkChapter(written, chapter, uint32_t(written.size()));
         } catch (const ContentError& error) {
             throw std::invalid_argument(error.what());
         }

@@ -49,8 +49,9 @@ TEST(ChapterStatement, MistakesAreRefusedNamingTheLineAndTheChapter)
         {"chapter Intro at 0\nchapter intro at 0.5\n",
          "scene.txt:14: chapter 'intro': named twice (first on line 13, as 'Intro')"},
         {"chapter Intro at 0\nchapter Late at 1\n",
-         "scene.txt:14: chapter 'Late' at bar 1 (1.92 s) starts after the show: the camera's flight ends at bar 1 "
+         "scene.txt:14: chapter 'Late' at bar 1 (1.92 s) is not before the end of the camera's flight, at bar 1 "
          "(1.92 s)"},
+        {"chapter Start\x1b[2J at 0\n", "scene.txt:13: chapter 'Start\\x1b[2J': it holds a control byte"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chapters);

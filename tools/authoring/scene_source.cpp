@@ -554,7 +554,7 @@ void SceneCompiler::chapter(const SourceLine& line)
     std::string name;
     for (size_t i = 1; i + 2 < tokens.size(); ++i)
         name += (i == 1 ? "" : " ") + tokens[i];
-    const std::string quoted = "chapter '" + name + "'";
+    const std::string quoted = printable("chapter '" + name + "'");
     const std::string problem = chapterNameProblem(name);
     if (!problem.empty())
         failAt(line, quoted + ": " + problem);
@@ -589,7 +589,7 @@ void SceneCompiler::finishChapters()
         if (units >= flightEnd)
             failAt(*draft.line, "chapter '" + draft.name + "' at bar " + numberText(draft.bar) + " (" +
                                     numberText(units / CHAPTER_UNITS_PER_SECOND) +
-                                    " s) starts after the show: the camera's flight ends at bar " +
+                                    " s) is not before the end of the camera's flight, at bar " +
                                     numberText(flightEnd / unitsPerBar) + " (" +
                                     numberText(flightEnd / CHAPTER_UNITS_PER_SECOND) + " s)");
         if (!result.chapters.empty() && uint32_t(units) == result.chapters.back().startUnits)
