@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string_view>
 
+#include "content/chapters.h"
 #include "driver/show.h"
 #include "video/video_format.h"
 
@@ -31,16 +33,21 @@ const char* const USAGE_TEXT =
     "                       auto takes vt in Windows Terminal or for a look only vt\n"
     "                       shows, where the console accepts it\n"
     "  --content FILE       show the content blob FILE instead of the built-in one\n"
-    "  --from=S             start the show at S seconds of show time: camera, lights\n"
-    "                       and music from there, the exposure as a run from the\n"
-    "                       start would have it (replayed when that takes under a\n"
-    "                       second, else warmed up at S, and said so); also for\n"
-    "                       --snapshot and --record\n"
+    "  --chapters           list the show's chapters (with --content, that show's):\n"
+    "                       their names and start times, in m:ss and seconds\n"
+    "  --from=S             start the show at S seconds of show time, or at the start\n"
+    "                       of the chapter named S: camera, lights and music from\n"
+    "                       there, the exposure as a run from the start would have\n"
+    "                       it (replayed when that takes under a second, else\n"
+    "                       warmed up at S, and said so); also for --snapshot,\n"
+    "                       --record and --video\n"
     "  --replay=S           with --from or --loop: replay the show's beginning for\n"
     "                       at most S seconds to find the exposure there (default\n"
     "                       1; 0 always warms up at the start time)\n"
-    "  --loop=A,B           play the stretch from A to B seconds over and over,\n"
-    "                       picture and music, to work on one part of the show\n"
+    "  --loop=A,B           play the stretch from A to B over and over, picture and\n"
+    "                       music, to work on one part of the show; A and B are\n"
+    "                       seconds or chapter names (a chapter's start);\n"
+    "                       --loop=NAME plays that chapter over and over\n"
     "  --watch              with --content: load FILE again whenever it changes\n"
     "                       (compile_show --watch rewrites it) and go on at the same\n"
     "                       show time; a broken FILE is reported in the title and\n"
@@ -120,6 +127,46 @@ bool parseOneTime(const std::string& text, double& seconds)
     return !text.empty() && *end == '\0' && seconds >= 0.0 && seconds <= 1e6;
 }
 
+// A time given as seconds, or else as a chapter's name to be resolved once the
+// show is loaded; false for text that is neither (a negative number).
+bool parseTimeOrChapter(const std::string& text, double& seconds, std::string& chapter)
+{
+    if (parseOneTime(text, seconds))
+        return true;
+    seconds = -1.0;
+    if (!chapterNameProblem(text).empty())
+        return false;
+    chapter = text;
+    return true;
+}
+
+// --loop A,B or --loop NAME.
+bool parseLoop(const std::string& loop, CommandLine& result, std::string& error)
+{
+    const size_t comma = loop.find(',');
+    bool parsed = false;
+    if (comma == std::string::npos) {
+        parsed = chapterNameProblem(loop).empty();
+        if (parsed)
+            result.loopStartChapter = loop;
+    } else {
+        parsed = parseTimeOrChapter(loop.substr(0, comma), result.loopStartSeconds, result.loopStartChapter) &&
+                 parseTimeOrChapter(loop.substr(comma + 1), result.loopEndSeconds, result.loopEndChapter);
+    }
+    if (!parsed)
+        error = "--loop needs two show times A,B in seconds or chapter names, e.g. 46,60, or one chapter's name, "
+                "not '" + loop + "'";
+    return parsed;
+}
+
+// "46" for seconds given as such, "'Tunnel' (76.8 s)" for a chapter's.
+std::string timeText(double seconds, const std::string& chapter)
+{
+    std::ostringstream text;
+    text << seconds;
+    return chapter.empty() ? text.str() : "'" + chapter + "' (" + text.str() + " s)";
+}
+
 // --from, --loop and --watch: where the show starts, what it repeats, what it reloads.
 bool parsePreview(const std::string& from, const std::string& loop, const std::string& replay, CommandLine& result,
                   std::string& error)
@@ -141,12 +188,8 @@ bool parsePreview(const std::string& from, const std::string& loop, const std::s
             error = "--from is used with the show in a terminal, --snapshot, --record or --video";
             return false;
         }
-        if (!parseOneTime(from, result.fromSeconds)) {
-            error = "--from needs a show time in seconds, e.g. 46 or 46.5, not '" + from + "'";
-            return false;
-        }
-        if (!result.snapshotSeconds.empty() && result.snapshotSeconds.front() < result.fromSeconds) {
-            error = "--snapshot times cannot come before --from " + from;
+        if (!parseTimeOrChapter(from, result.fromSeconds, result.fromChapter)) {
+            error = "--from needs a show time in seconds, e.g. 46 or 46.5, or a chapter's name, not '" + from + "'";
             return false;
         }
     }
@@ -155,21 +198,8 @@ bool parsePreview(const std::string& from, const std::string& loop, const std::s
             error = "--loop is only used with the show in a terminal";
             return false;
         }
-        const size_t comma = loop.find(',');
-        if (comma == std::string::npos || !parseOneTime(loop.substr(0, comma), result.loopStartSeconds) ||
-            !parseOneTime(loop.substr(comma + 1), result.loopEndSeconds)) {
-            error = "--loop needs two show times in seconds, A,B, e.g. 46,60, not '" + loop + "'";
+        if (!parseLoop(loop, result, error))
             return false;
-        }
-        if (!(result.loopStartSeconds < result.loopEndSeconds)) {
-            error = "--loop " + loop + ": the stretch must end after it starts";
-            return false;
-        }
-        if (result.fromSeconds >= 0.0 &&
-            (result.fromSeconds < result.loopStartSeconds || result.fromSeconds >= result.loopEndSeconds)) {
-            error = "--from " + from + " lies outside --loop " + loop;
-            return false;
-        }
     }
     if (result.watch && (!show || result.contentFile.empty())) {
         error = result.contentFile.empty() ? "--watch needs --content FILE, the file to watch"
@@ -197,8 +227,7 @@ bool parseFrameCap(const std::string& value, CommandLine& result, std::string& e
 }
 
 // --video's file, --cell-pixels and --to.
-bool parseVideo(const std::string& cellPixels, const std::string& from, const std::string& to, CommandLine& result,
-                std::string& error)
+bool parseVideo(const std::string& cellPixels, const std::string& to, CommandLine& result, std::string& error)
 {
     const bool video = result.mode == RunMode::Video;
     if (!video && (!cellPixels.empty() || !to.empty())) {
@@ -223,21 +252,40 @@ bool parseVideo(const std::string& cellPixels, const std::string& from, const st
         result.cellPixelWidth = width;
         result.cellPixelHeight = height;
     }
-    if (!to.empty()) {
-        if (!parseOneTime(to, result.toSeconds)) {
-            error = "--to needs a show time in seconds, e.g. 60 or 60.5, not '" + to + "'";
-            return false;
-        }
-        if (result.toSeconds <= std::max(result.fromSeconds, 0.0)) {
-            error = "--to " + to + " must come after the start" +
-                    (from.empty() ? std::string(" of the show") : " at --from " + from);
-            return false;
-        }
+    if (!to.empty() && !parseTimeOrChapter(to, result.toSeconds, result.toChapter)) {
+        error = "--to needs a show time in seconds, e.g. 60 or 60.5, or a chapter's name, not '" + to + "'";
+        return false;
     }
     return true;
 }
 
 }  // namespace
+
+bool namesChapters(const CommandLine& options)
+{
+    return !options.fromChapter.empty() || !options.toChapter.empty() || !options.loopStartChapter.empty() ||
+           !options.loopEndChapter.empty();
+}
+
+bool checkTimeOrder(const CommandLine& o, std::string& error)
+{
+    const std::string from = timeText(o.fromSeconds, o.fromChapter);
+    const std::string loop = o.loopEndChapter.empty() && !o.loopStartChapter.empty()
+                                 ? timeText(o.loopStartSeconds, o.loopStartChapter)
+                                 : timeText(o.loopStartSeconds, o.loopStartChapter) + "," +
+                                       timeText(o.loopEndSeconds, o.loopEndChapter);
+    const bool hasFrom = o.fromSeconds >= 0.0;
+    if (hasFrom && !o.snapshotSeconds.empty() && o.snapshotSeconds.front() < o.fromSeconds)
+        error = "--snapshot times cannot come before --from " + from;
+    else if (o.loopEndSeconds >= 0.0 && !(o.loopStartSeconds < o.loopEndSeconds))
+        error = "--loop " + loop + ": the stretch must end after it starts";
+    else if (o.loopEndSeconds >= 0.0 && hasFrom && (o.fromSeconds < o.loopStartSeconds || o.fromSeconds >= o.loopEndSeconds))
+        error = "--from " + from + " lies outside --loop " + loop;
+    else if (o.toSeconds >= 0.0 && o.toSeconds <= std::max(o.fromSeconds, 0.0))
+        error = "--to " + timeText(o.toSeconds, o.toChapter) + " must come after the start" +
+                (hasFrom ? " at --from " + from : std::string(" of the show"));
+    return error.empty();
+}
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, std::string& error)
 {
@@ -256,7 +304,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
     bool modeSet = false;
     auto setMode = [&](RunMode mode) {
         if (modeSet && result.mode != mode) {
-            error = "--snapshot, --bench, --record, --video and --wav cannot be combined";
+            error = "--snapshot, --bench, --record, --video, --wav and --chapters cannot be combined";
             return false;
         }
         modeSet = true;
@@ -283,8 +331,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
             result.quiet = true;
             continue;
         }
-        if (arg == "--bench") {
-            if (!setMode(RunMode::Bench))
+        if (arg == "--bench" || arg == "--chapters") {
+            if (!setMode(arg == "--bench" ? RunMode::Bench : RunMode::Chapters))
                 return false;
             continue;
         }
@@ -391,7 +439,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
         }
         result.threads = uint32_t(threads[0] - '0');
     }
-    if (!parsePreview(from, loop, replay, result, error) || !parseVideo(cellPixels, from, to, result, error))
+    if (!parsePreview(from, loop, replay, result, error) || !parseVideo(cellPixels, to, result, error))
+        return false;
+    // Chapter names wait for the show's chapters, and the order with them.
+    if (!namesChapters(result) && !checkTimeOrder(result, error))
         return false;
     return !frameCap.empty() ? parseFrameCap(frameCap, result, error) : true;
 }

@@ -11,7 +11,7 @@
 
 constexpr uint32_t DEFAULT_VIDEO_FPS = 60;
 
-enum class RunMode { Show, Help, Version, Snapshot, Bench, Wav, Record, Video };
+enum class RunMode { Show, Help, Version, Snapshot, Bench, Wav, Record, Video, Chapters };
 
 struct CommandLine {
     RunMode mode = RunMode::Show;
@@ -42,6 +42,11 @@ struct CommandLine {
     // negative without it.
     double loopStartSeconds = -1.0;
     double loopEndSeconds = -1.0;
+    // Times given as chapter names, whose seconds are negative until
+    // resolveChapterTimes has the show's chapters; empty: given in seconds
+    // or not at all. --loop NAME fills loopStartChapter alone and plays that
+    // chapter to the next one's start.
+    std::string fromChapter, toChapter, loopStartChapter, loopEndChapter;
     bool watch = false;  // --watch: reload contentFile whenever it changes
     bool quiet = false;  // --quiet: no start-up progress lines
     // --replay: how long a later start may replay the show's beginning to find
@@ -51,5 +56,13 @@ struct CommandLine {
 
 // False with a one-line reason in error when the arguments make no sense.
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, std::string& error);
+
+// Whether --from, --to and --loop name any chapter.
+bool namesChapters(const CommandLine& options);
+
+// The order of the times once all are seconds: --snapshot times not before
+// --from, --loop's stretch ending after it starts and holding --from, --to
+// after the start. False with a one-line reason in error.
+bool checkTimeOrder(const CommandLine& options, std::string& error);
 
 extern const char* const USAGE_TEXT;

@@ -54,6 +54,7 @@ void swapScenes(Scene& a, Scene& b)
     std::swap(a.meshCount, b.meshCount);
     std::swap(a.renderImage, b.renderImage);
     std::swap(a.nodeCount, b.nodeCount);
+    std::swap(a.chapters, b.chapters);
 }
 
 void swapSongs(Song& a, Song& b)

@@ -19,6 +19,7 @@
 #include "content/scene.h"
 #include "content/scene_loader.h"
 #include "display/text_display_instance.h"
+#include "driver/chapter_times.h"
 #include "driver/command_line.h"
 #include "driver/content_reload.h"
 #include "driver/headless.h"
@@ -291,6 +292,25 @@ int runTerminalShow(const CommandLine& options, const FileStamp& watched, const 
     return 0;
 }
 
+// Chapter names on the command line mean seconds once the show's chapters
+// are read from the blob; an unknown one is refused before the terminal is touched.
+Blob withChapterTimes(CommandLine& options, Blob blob)
+{
+    if (!namesChapters(options))
+        return blob;
+    std::string error;
+    if (!resolveChapterTimes(options, readShowChapters(blob.data(), blob.size()), error))
+        throw std::runtime_error(error);
+    return blob;
+}
+
+int listChapters(const CommandLine& options, const Blob& blob)
+{
+    const std::string name = options.contentFile.empty() ? "the built-in show" : options.contentFile;
+    std::fputs(chapterListing(readShowChapters(blob.data(), blob.size()), name).c_str(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -312,6 +332,8 @@ int main(int argc, char** argv)
             return 0;
         case RunMode::Wav:
             return writeWavFromContent(readContent(options.contentFile), options.wavFile);
+        case RunMode::Chapters:
+            return listChapters(options, readContent(options.contentFile));
         case RunMode::Video:
             if (!videoOutputBuilt()) {
                 std::fprintf(stderr, "shadeshow: this build has no video output (it was made without FFmpeg's "
@@ -322,10 +344,10 @@ int main(int argc, char** argv)
         case RunMode::Snapshot:
         case RunMode::Bench:
         case RunMode::Record:
-            return runHeadless(options, readContent(options.contentFile), processStart);
+            return runHeadless(options, withChapterTimes(options, readContent(options.contentFile)), processStart);
         case RunMode::Show: {
             const FileStamp watched = readFileStamp(options.contentFile);
-            return runTerminalShow(options, watched, readContent(options.contentFile));
+            return runTerminalShow(options, watched, withChapterTimes(options, readContent(options.contentFile)));
         }
         }
     } catch (const std::exception& e) {

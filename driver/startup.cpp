@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "bsp/prepare_geometry.h"
+#include "content/chapter_section.h"
 #include "content/content_reader.h"
 #include "content/scene_loader.h"
 #include "display/text_display_instance.h"
@@ -97,6 +98,8 @@ void loadContent(const uint8_t* blob, uint32_t size, Scene& scene, Song& song)
     ContentReader reader(blob, size);
     loadScene(reader, scene);
     loadSong(reader, song);
+    const Path& eye = scene.paths[0];
+    readChapterSection(reader, eye.keyTimes[eye.keyCount - 1], scene.chapters);
 }
 
 void prepareContent(const uint8_t* blob, uint32_t size, Scene& scene, Song& song)

@@ -27,7 +27,7 @@ struct StartupTimes {
     BuildReport treeBuild;  // the rule that built the tree, and its work
 };
 
-// Loads the scene and the song; throws ContentError on malformed content.
+// Loads the scene, the song and the chapters; throws ContentError on malformed content.
 void loadContent(const uint8_t* blob, uint32_t size, Scene& scene, Song& song);
 
 // The scene's geometry and the whole song, synthesised beside the tree: for

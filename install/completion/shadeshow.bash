@@ -34,8 +34,8 @@ _shadeshow()
         ;;
     esac
     if [[ -z $values ]]; then
-        values='--size --cells --colors --console --content --from --loop --replay --watch --quiet --threads --max-fps --snapshot --out
-            --bench --record --video --fps --cell-pixels --to --wav --help --version'
+        values='--size --cells --colors --console --content --chapters --from --loop --replay --watch --quiet --threads
+            --max-fps --snapshot --out --bench --record --video --fps --cell-pixels --to --wav --help --version'
     fi
     mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur")
 }

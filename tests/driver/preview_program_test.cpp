@@ -34,13 +34,15 @@ TEST(PreviewProgram, TimesAndOptionsThatMakeNoSenseAreRefusedInOneLine)
     writeFile(content, smallContent(40, 4));  // a flight of 4.267 s
     const std::string dir = temporaryPath("shots");
     const RefusalCase cases[] = {
-        {{"--from", "soon"}, false, 2, "--from needs a show time in seconds, e.g. 46 or 46.5, not 'soon'"},
-        {{"--from=-1"}, false, 2, "not '-1'"},
+        {{"--content", content, "--from", "soon"}, false, 1,
+         "--from: 'soon' is no time in seconds, and this show names no chapters"},
+        {{"--from=-1"}, false, 2, "--from needs a show time in seconds, e.g. 46 or 46.5, or a chapter's name, not '-1'"},
         {{"--from", "1", "--wav", "a.wav"}, false, 2,
          "--from is used with the show in a terminal, --snapshot, --record or --video"},
         {{"--from", "2", "--snapshot", "1,3", "--out", dir}, false, 2, "--snapshot times cannot come before --from 2"},
-        {{"--loop", "5"}, false, 2, "--loop needs two show times in seconds, A,B, e.g. 46,60, not '5'"},
-        {{"--loop", "4,x"}, false, 2, "not '4,x'"},
+        {{"--loop", "5"}, false, 2,
+         "--loop needs two show times A,B in seconds or chapter names, e.g. 46,60, or one chapter's name, not '5'"},
+        {{"--loop", "4,-1"}, false, 2, "not '4,-1'"},
         {{"--loop", "9,3"}, false, 2, "--loop 9,3: the stretch must end after it starts"},
         {{"--loop", "3,3"}, false, 2, "the stretch must end after it starts"},
         {{"--loop", "2,3", "--from", "1"}, false, 2, "--from 1 lies outside --loop 2,3"},
@@ -230,6 +232,38 @@ TEST(PreviewProgram, WatchReportsABrokenBlobAndTakesTheNextGoodOne)
     const auto cleared = std::find_if(noted, sent.end(), [](const std::string& t) { return t.find('[') == t.npos; });
     EXPECT_NE(cleared, sent.end()) << "the good blob did not clear the title";
     EXPECT_NE(run.output.rfind(LEAVE_ALTERNATE_SCREEN), std::string::npos);
+}
+
+// The built-in show's chapters listed, and its chapter names taken for times.
+TEST(PreviewProgram, ChaptersAreListedAndAChaptersNameStartsAtItsTime)
+{
+    const ProgramRun listed = runProgram(withArguments({"--chapters"}));
+    EXPECT_EQ(listed.exitCode, 0) << listed.errors;
+    EXPECT_EQ(listed.output.rfind("Chapters of the built-in show:\n  0:00         0 s  Start hall\n", 0), 0u)
+        << listed.output;
+    EXPECT_NE(listed.output.find("\n  1:16      76.8 s  Tunnel\n"), std::string::npos) << listed.output;
+    EXPECT_EQ(std::count(listed.output.begin(), listed.output.end(), '\n'), 9);
+
+    const std::string content = temporaryPath("unnamed.bin");
+    writeFile(content, smallContent(40, 4));
+    const ProgramRun unnamed = runProgram(withArguments({"--chapters", "--content", content}));
+    EXPECT_EQ(unnamed.exitCode, 0);
+    EXPECT_EQ(unnamed.output, content + " names no chapters\n");
+    std::remove(content.c_str());
+
+    // The same picture from the chapter's name as from its time (warmed up
+    // there, whatever the machine's speed: a replay would depend on it).
+    std::vector<std::vector<uint8_t>> pictures;
+    for (const char* from : {"Tunnel", "76.8"}) {
+        const std::string dir = temporaryPath("chapter-shots");
+        const ProgramRun run = runProgram(withArguments(
+            {"--from", from, "--replay", "0", "--snapshot", "77", "--size", "20x10", "--out", dir, "--quiet"}));
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        pictures.push_back(readFile(dir + "/snapshot-77.png"));
+        std::filesystem::remove_all(dir);
+    }
+    ASSERT_FALSE(pictures[0].empty());
+    EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
 }  // namespace

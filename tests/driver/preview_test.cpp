@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "bsp/prepare_geometry.h"
+#include "content/chapter_section.h"
 #include "driver/animation.h"
 #include "driver/content_reload.h"
 #include "driver/warm_up.h"
@@ -174,9 +175,11 @@ TEST(ContentWatch, AGoodBlobTakesOverAtTheSameShowTimeAndABrokenOneIsReported)
     rig.context.passBreak = &watch;
     std::vector<uint8_t> broken = smallContent(100, 4);
     broken[0] = 4;  // another format version
+    std::vector<uint8_t> named = smallContent(150, 6);
+    writeChapterSection(named, {{"Second wind", 240}});
     const auto trace = scriptPasses(rig, {40}, 60, [&](uint32_t pass) {
         if (pass == 10)
-            writeAtomically(path, smallContent(150, 6));
+            writeAtomically(path, named);
         if (pass == 30)
             writeFile(path, broken);
     });
@@ -186,6 +189,8 @@ TEST(ContentWatch, AGoodBlobTakesOverAtTheSameShowTimeAndABrokenOneIsReported)
     EXPECT_EQ(watch.reloads, 1u);
     // The new flight is 150 steps long; the show went on at the same show time.
     EXPECT_EQ(rig.scene.paths[0].keyTimes[rig.scene.paths[0].keyCount - 1], 150u * 240u);
+    ASSERT_EQ(rig.scene.chapters.size(), 1u) << "the new blob's chapters came with it";
+    EXPECT_EQ(rig.scene.chapters[0].name, "Second wind");
     ASSERT_EQ(trace->times.size(), 60u);
     for (size_t pass = 1; pass < trace->times.size(); ++pass)
         EXPECT_EQ(trace->times[pass] - trace->times[pass - 1], 90.0f) << pass;

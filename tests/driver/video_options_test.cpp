@@ -31,7 +31,7 @@ const VideoOptionCase videoOptionCases[] = {
     {{"--video", "show.mp4", "--cell-pixels", "65x16"}, "--cell-pixels needs WxH"},
     {{"--video", "show.mp4", "--from", "30", "--to", "30"}, "--to 30 must come after the start at --from 30"},
     {{"--video", "show.mp4", "--to", "0"}, "must come after the start of the show"},
-    {{"--video", "show.mp4", "--to", "soon"}, "--to needs a show time"},
+    {{"--video", "show.mp4", "--to", "-2"}, "--to needs a show time"},
     {{"--video", "show.mp4", "--fps", "101"}, "--fps needs a whole number"},
     {{"--video", "show.mp4", "--size", "fit"}, "no terminal to fit"},
     {{"--video", "show.mp4", "--wav", "song.wav"}, "cannot be combined"},

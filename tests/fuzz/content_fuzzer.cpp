@@ -1,8 +1,10 @@
 // libFuzzer target: any byte string through the scene loader, the animation
-// of what was loaded, then the song loader, as the program does at start-up.
+// of what was loaded, then the song loader and the chapters, as the program
+// does at start-up.
 #include <cstddef>
 #include <cstdint>
 
+#include "content/chapter_section.h"
 #include "content/scene_loader.h"
 #include "driver/animation.h"
 #include "music/song_loader.h"
@@ -27,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Song song;
     try {
         loadSong(reader, song);
+        const Path& eye = scene.paths[0];
+        readChapterSection(reader, eye.keyTimes[eye.keyCount - 1], scene.chapters);
     } catch (const ContentError&) {
     }
     return 0;

@@ -12,7 +12,8 @@ mkdir -p "$build/corpus"
 # The shipped blob seeds the run as it is now, without a copy to keep in step.
 cp "$root/assets/content.bin" "$build/corpus/shipped_content.bin"
 
-sources=(content/content_reader.cpp content/scene.cpp content/scene_loader.cpp post/image.cpp
+sources=(content/content_reader.cpp content/scene.cpp content/scene_loader.cpp content/chapters.cpp
+         content/chapter_section.cpp post/image.cpp
          driver/animation.cpp music/song.cpp music/song_loader.cpp)
 clang++ -std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \

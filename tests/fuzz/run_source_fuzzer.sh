@@ -25,7 +25,8 @@ authoring=(curves light_reach mix_check scene_geometry scene_source score_source
            show_compiler source_text textures)
 authoring=("${authoring[@]/#/$root/tools/authoring/}")
 sources=("${authoring[@]/%/.cpp}" "$root"/content/content_reader.cpp "$root"/content/content_writer.cpp
-         "$root"/content/scene.cpp "$root"/content/scene_loader.cpp "$root"/post/image.cpp
+         "$root"/content/scene.cpp "$root"/content/scene_loader.cpp "$root"/content/chapters.cpp
+         "$root"/content/chapter_section.cpp "$root"/post/image.cpp
          "$root"/music/song.cpp "$root"/music/song_loader.cpp "$root"/music/song_writer.cpp
          "$root"/music/synthesiser.cpp "$root"/music/parallel_synthesis.cpp "$root"/music/pitch_groups.cpp
          "$root"/platform/floating_point_mode.cpp)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "content/chapter_section.h"
 #include "content/scene_loader.h"
 #include "music/song_loader.h"
 #include "tools/authoring/light_reach.h"
@@ -30,7 +31,7 @@ size_t triangleCount(const SceneSpec& scene)
 }
 
 // Compiler output the writer refuses is refused by compileShow too; what the
-// writer takes, the loader must take.
+// writer takes, the loader must take, chapters and all.
 bool writeAndLoadScene(const CompiledScene& compiled, std::vector<uint8_t>& blob)
 {
     try {
@@ -41,6 +42,11 @@ bool writeAndLoadScene(const CompiledScene& compiled, std::vector<uint8_t>& blob
     ContentReader reader(blob.data(), uint32_t(blob.size()));
     Scene scene;
     loadScene(reader, scene);
+    std::vector<uint8_t> afterSong = {0};
+    writeChapterSection(afterSong, compiled.chapters);
+    ContentReader chapterReader(afterSong.data(), uint32_t(afterSong.size()));
+    const Path& eye = scene.paths[0];
+    readChapterSection(chapterReader, eye.keyTimes[eye.keyCount - 1], scene.chapters);
     return true;
 }
 

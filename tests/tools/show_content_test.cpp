@@ -14,6 +14,7 @@
 #include "authoring_fixture.h"
 #include "content/content_reader.h"
 #include "content/scene_loader.h"
+#include "driver/startup.h"
 #include "music/song_loader.h"
 #include "music/synthesiser.h"
 #include "tools/authoring/show_compiler.h"
@@ -170,6 +171,24 @@ TEST(ShowContent, FourColouredLightsFollowTheirPathsAndKeepClearOfTheCamera)
         }
 }
 
+TEST(ShowContent, TheSevenSetPiecesAreItsChaptersOnTheirBarLines)
+{
+    const std::vector<uint8_t> committed = readBytes(SOURCE_DIR + "/assets/content.bin");
+    Scene scene;
+    Song song;
+    loadContent(committed.data(), uint32_t(committed.size()), scene, song);
+    const struct {
+        const char* name;
+        int bar;  // counted from 0, as path keys count them
+    } expected[] = {{"Start hall", 0}, {"Colonnade", 8}, {"Orbit room", 24}, {"Tunnel", 40},
+                    {"City", 56},      {"Temple", 72},   {"Farewell", 84}};
+    ASSERT_EQ(scene.chapters.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(scene.chapters[i].name, expected[i].name);
+        EXPECT_FLOAT_EQ(scene.chapters[i].startSeconds, float(expected[i].bar * 1.92)) << expected[i].name;
+    }
+}
+
 TEST(ShowContent, SongHasFourVoicesAndItsMixNeverWraps)
 {
     const CompiledShow& show = committedShow();
@@ -190,7 +209,8 @@ TEST(ShowContent, SongHasFourVoicesAndItsMixNeverWraps)
     ContentReader reader(show.blob.data(), uint32_t(show.blob.size()));
     loadScene(reader, scene);
     loadSong(reader, song);
-    EXPECT_EQ(reader.cursor, show.blob.size() - 1);
+    ASSERT_LT(reader.cursor, show.blob.size());
+    EXPECT_EQ(show.blob[reader.cursor], 0) << "the song ends at the blob's end byte, the chapters after it";
     int16_t* pcm = synthesiseSong(song);
     int peak = 0;
     for (int32_t i = 0; i < song.sampleCount; ++i)

@@ -45,6 +45,12 @@ struct LightDraft {
     std::string pathName;  // empty: stands still
 };
 
+struct ChapterDraft {
+    const SourceLine* line = nullptr;
+    std::string name;
+    double bar = 0;
+};
+
 // A panel's front, kept to check it against the camera's flight.
 struct PanelDraft {
     std::string source;  // "scene.txt:88: wall"
@@ -66,6 +72,7 @@ struct SceneCompiler {
     size_t triangles = 0;  // every length of geometry, paths and lights is multiplied by it
     std::vector<PathDraft> paths;
     std::vector<LightDraft> lights;
+    std::vector<ChapterDraft> chapters;
     enum class Block { None, Grid, Path } block = Block::None;
 
     void statement(const SourceLine& line);
@@ -84,7 +91,9 @@ struct SceneCompiler {
     void panel(const SourceLine& line);
     uint8_t findMaterial(const SourceLine& line);
     void addMesh(const SourceLine& line, uint8_t material, ShapeMesh mesh, bool solid);
+    void chapter(const SourceLine& line);
     void finish();
+    void finishChapters();
     void warnBackFacingPanels();
     void warnUnused();
 };

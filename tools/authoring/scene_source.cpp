@@ -7,6 +7,7 @@
 
 #include "tools/authoring/scene_compiler.h"
 #include "tools/authoring/segment_hits.h"
+#include "tools/authoring/show_checks.h"
 #include "tools/authoring/textures.h"
 
 namespace {
@@ -92,7 +93,7 @@ const std::vector<std::string>& sceneStatements()
                                           "wall"};
         for (const std::string& shape : shapeKeywords())
             words.push_back(shape);
-        words.insert(words.end(), {"key", "arc", "colour", "row"});
+        words.insert(words.end(), {"key", "arc", "colour", "row", "chapter"});
         return words;
     }();
     return statements;
@@ -134,6 +135,8 @@ void SceneCompiler::statement(const SourceLine& line)
         readNamed(line, [&] { light(line); });
     } else if (word == "path") {
         readNamed(line, [&] { path(line); });
+    } else if (word == "chapter") {
+        chapter(line);
     } else if (word == "floor" || word == "ceiling" || word == "wall") {
         readWithin(line, {word}, [&] { panel(line); });
     } else if (const ShapeKind* shape = findShapeKind(word)) {
@@ -542,6 +545,65 @@ void SceneCompiler::pathLine(const SourceLine& line)
     }
 }
 
+// chapter NAME... at BAR: the name may be several words; the last "at" ends it.
+void SceneCompiler::chapter(const SourceLine& line)
+{
+    const std::vector<std::string>& tokens = line.tokens;
+    if (tokens.size() < 4 || tokens[tokens.size() - 2] != "at")
+        failAt(line, "chapter: 'chapter NAME at BAR' expected (NAME may be several words)");
+    std::string name;
+    for (size_t i = 1; i + 2 < tokens.size(); ++i)
+        name += (i == 1 ? "" : " ") + tokens[i];
+    const std::string quoted = printable("chapter '" + name + "'");
+    const std::string problem = chapterNameProblem(name);
+    if (!problem.empty())
+        failAt(line, quoted + ": " + problem);
+    for (const ChapterDraft& other : chapters)
+        if (sameChapterName(other.name, name))
+            failAt(line, quoted + ": named twice (first on line " + std::to_string(other.line->number) +
+                             (other.name == name ? "" : ", as '" + other.name + "'") + ")");
+    if (chapters.size() >= CHAPTER_LIMIT)
+        failAt(line, quoted + ": the format holds at most " + std::to_string(CHAPTER_LIMIT) + " chapters");
+    const double bar = parseNumberIn(line, tokens.back(), "bar", 0, BAR_LIMIT);
+    // Refused rather than sorted: the source then reads in the order the show plays.
+    if (!chapters.empty() && bar <= chapters.back().bar) {
+        const ChapterDraft& before = chapters.back();
+        failAt(line, quoted + " at bar " + numberText(bar) +
+                         (bar == before.bar ? ": chapter '" + before.name + "' (line " +
+                                                  std::to_string(before.line->number) + ") starts there too"
+                                            : " comes before chapter '" + before.name + "' (line " +
+                                                  std::to_string(before.line->number) + ", bar " +
+                                                  numberText(before.bar) +
+                                                  "): write chapters in the order they play"));
+    }
+    chapters.push_back({&line, name, bar});
+}
+
+// After the paths, whose bar is then known for certain and whose eye sets the show's length.
+void SceneCompiler::finishChapters()
+{
+    const uint32_t flightEnd = pathEnd(result.records.paths[0]);
+    const double unitsPerBar = result.stepsPerBar * 240.0;
+    for (const ChapterDraft& draft : chapters) {
+        const double units = std::round(draft.bar * unitsPerBar);
+        if (units >= flightEnd)
+            failAt(*draft.line, "chapter '" + draft.name + "' at bar " + numberText(draft.bar) + " (" +
+                                    numberText(units / CHAPTER_UNITS_PER_SECOND) +
+                                    " s) is not before the end of the camera's flight, at bar " +
+                                    numberText(flightEnd / unitsPerBar) + " (" +
+                                    numberText(flightEnd / CHAPTER_UNITS_PER_SECOND) + " s)");
+        if (!result.chapters.empty() && uint32_t(units) == result.chapters.back().startUnits)
+            failAt(*draft.line, "chapter '" + draft.name + "' at bar " + numberText(draft.bar) +
+                                    " starts at the same instant as the chapter before it");
+        result.chapters.push_back({draft.name, uint32_t(units)});
+    }
+    if (!chapters.empty() && chapters.front().bar > 0)
+        result.warnings.push_back(where(*chapters.front().line) + ": chapter '" + chapters.front().name +
+                                  "' at bar " + numberText(chapters.front().bar) + ": the show's first " +
+                                  numberText(result.chapters.front().startUnits / CHAPTER_UNITS_PER_SECOND) +
+                                  " s belong to no chapter; start one at bar 0");
+}
+
 void SceneCompiler::finish()
 {
     closeBlock();
@@ -554,6 +616,7 @@ void SceneCompiler::finish()
     if (lights.empty())
         result.warnings.push_back(file + ": no light: only glowing materials show, every other surface stays dark");
     warnBackFacingPanels();
+    finishChapters();
     for (const LightDraft& draft : lights) {
         LightSpec light = draft.record;
         if (draft.pathName.empty()) {

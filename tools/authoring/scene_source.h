@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "content/chapter_section.h"
 #include "content/content_writer.h"
 
 struct CompiledScene {
@@ -18,6 +19,7 @@ struct CompiledScene {
     // an eye shut inside a shape explains them better.
     std::vector<std::string> panelWarnings;
     std::vector<bool> solidMeshes;         // per mesh: a closed shape, with an inside
+    std::vector<ChapterSpec> chapters;     // in the order they play, each before the flight's end
     uint32_t stepsPerBar = 18;             // key steps of 240 units in one bar
     float scale = 1;                       // of every length: the records hold scaled units, sources unscaled
 };

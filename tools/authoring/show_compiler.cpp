@@ -143,6 +143,11 @@ CompiledShow compileShow(const ShowSource& source)
         throw AuthoringError(source.scoreFile + ": " + error.what());
     }
     show.blob.push_back(0);
+    try {
+        writeChapterSection(show.blob, show.scene.chapters);
+    } catch (const std::invalid_argument& error) {
+        throw AuthoringError(source.sceneFile + ": " + error.what());
+    }
     show.warnings = show.scene.warnings;
     // Shut inside a shape, the eye sees no wall's front and no light: say
     // that alone, rather than blame each wall and light.
@@ -193,6 +198,11 @@ std::string describeShow(const CompiledShow& show)
         text << "track " << show.song.trackNames[t] << ": " << track.partials.size() << " partials, "
              << track.notes.size() << " notes, " << show.song.barCounts[t] << " bars, " << ms / 1000.0
              << " s with its last release\n";
+    }
+    for (const ChapterSpec& chapter : show.scene.chapters) {
+        const double seconds = chapter.startUnits / CHAPTER_UNITS_PER_SECOND;
+        text << "chapter " << chapter.name << ": bar " << chapter.startUnits / barUnits << ", " << seconds << " s ("
+             << minutesAndSeconds(seconds) << ")\n";
     }
     text << "mix peak " << show.mixPeak << " of " << SAMPLE_LIMIT << "\n";
     return text.str();

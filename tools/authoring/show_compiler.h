@@ -1,5 +1,6 @@
 // The whole show from its two sources: the scene and the score compiled,
-// checked, and laid out as the content blob (scene, song, one zero byte).
+// checked, and laid out as the content blob (scene, song, one zero byte, and
+// the chapters when the scene names any).
 #pragma once
 
 #include <cstdint>

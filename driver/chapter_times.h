@@ -1,0 +1,29 @@
+// Chapters on the command line: --chapters lists them, and --from, --to and
+// --loop take their names, which mean seconds only once the show is loaded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "content/chapters.h"
+#include "driver/command_line.h"
+
+struct ShowChapters {
+    Chapters chapters;
+    double flightSeconds = 0;  // where the camera's flight, and so the last chapter, ends
+};
+
+// The chapters of a content blob, loaded on the side; throws ContentError
+// on malformed content, as the show's own loading would.
+ShowChapters readShowChapters(const uint8_t* blob, uint32_t size);
+
+// Turns the names in options into their chapters' start times (--loop NAME
+// into that chapter's start and end), then checks the times' order. False
+// with one line in error: an unknown name with the show's chapters, or times
+// out of order.
+bool resolveChapterTimes(CommandLine& options, const ShowChapters& show, std::string& error);
+
+// What --chapters prints: a line per chapter (m:ss, seconds, name) and where
+// the flight ends; for a show without chapters, one line saying so. `show`
+// names it: "the built-in show", "show.bin".
+std::string chapterListing(const ShowChapters& chapters, const std::string& show);
