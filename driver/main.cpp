@@ -36,6 +36,7 @@
 #include "platform/file_watch.h"
 #include "platform/floating_point_mode.h"
 #include "platform/native_show.h"
+#include "platform/progress_output.h"
 #include "platform/terminal_capture.h"
 #include "platform/terminal_colours.h"
 
@@ -143,12 +144,17 @@ int writeVideo(const CommandLine& options, const Blob& blob, const ShowSpan& spa
     return 0;
 }
 
-// Where the start-up's progress lines go: standard output, or nowhere with --quiet.
+// Where the start-up's progress lines go: standard output, or nowhere with
+// --quiet; on the show's terminal, counted, so they can be taken back.
+enum class ProgressWhere { StandardOutput, ShowTerminal, Nowhere };
+
 class StartupOutput {
 public:
-    explicit StartupOutput(bool quiet)
+    explicit StartupOutput(ProgressWhere where)
     {
-        if (!quiet)
+        if (where == ProgressWhere::ShowTerminal)
+            counted_ = openProgressOutput();
+        if (where != ProgressWhere::Nowhere)
             return;
         discarding_ = openDiscardingStream();
         if (!discarding_)
@@ -158,11 +164,12 @@ public:
     {
         if (discarding_)
             std::fclose(discarding_);
+        closeProgressOutput(counted_);
     }
     StartupOutput(const StartupOutput&) = delete;
     StartupOutput& operator=(const StartupOutput&) = delete;
 
-    std::FILE* stream() const { return discarding_ ? discarding_ : stdout; }
+    std::FILE* stream() const { return discarding_ ? discarding_ : counted_.stream ? counted_.stream : stdout; }
 
     // The progress dots end their line, so that what follows starts a line of its own.
     void endLine() const
@@ -171,8 +178,12 @@ public:
         std::fflush(stream());
     }
 
+    // Once the show has handed the terminal back, with the cursor below the lines.
+    void erase() const { eraseProgressLines(counted_); }
+
 private:
     std::FILE* discarding_ = nullptr;
+    ProgressOutput counted_;
 };
 
 int runHeadless(const CommandLine& options, const Blob& blob, std::chrono::steady_clock::time_point processStart)
@@ -186,7 +197,7 @@ int runHeadless(const CommandLine& options, const Blob& blob, std::chrono::stead
     // Pictures need no song; a recording and the bench have it made behind
     // their first frame, as the show does.
     const bool withSong = options.mode != RunMode::Snapshot && options.mode != RunMode::Video;
-    const StartupOutput progress(options.quiet);
+    const StartupOutput progress(options.quiet ? ProgressWhere::Nowhere : ProgressWhere::StandardOutput);
     prepareShow(blob.data(), blob.size(), scene, song, withSong ? &stream : nullptr, songStartFrame(options),
                 &times, progress.stream());
     TextDisplay& display = textDisplay();
@@ -253,7 +264,7 @@ int runTerminalShow(const CommandLine& options, const FileStamp& watched, const 
     Song song;
     const SamplesOwner samples{song};
     SongStream stream;
-    const StartupOutput progress(options.quiet);
+    const StartupOutput progress(options.quiet ? ProgressWhere::Nowhere : ProgressWhere::ShowTerminal);
     prepareShow(blob.data(), blob.size(), scene, song, &stream, songStartFrame(options), nullptr, progress.stream());
     TextDisplay& display = textDisplay();
     progress.endLine();
@@ -281,6 +292,7 @@ int runTerminalShow(const CommandLine& options, const FileStamp& watched, const 
         native.close();
         cropped = state.cropped;
     }
+    progress.erase();
     if (cropped)
         std::fprintf(stderr, "shadeshow: the terminal was smaller than the %u x %u cells of the picture, so only "
                      "part of it was shown; enlarge it or use --size fit\n", options.picture.columns,

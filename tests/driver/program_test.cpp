@@ -155,6 +155,17 @@ TEST(Program, ShowInTerminalPlaysTheWholeSongAndHandsTheTerminalBack)
     ASSERT_NE(leave, std::string::npos);
     EXPECT_GT(leave, enter);
     EXPECT_NE(run.output.find("\x1b[?25h", leave), std::string::npos) << "cursor shown again";
+    // Then the start-up's lines are taken back: as many screen lines up as
+    // they filled on the 80 columns, wrapped, and the screen cleared from there.
+    const size_t progressEnd = run.output.find("\r\n", run.output.find("Generate BSPTree"));
+    size_t progressLines = 0;
+    for (size_t line = 0; line <= progressEnd;) {
+        const size_t end = run.output.find("\r\n", line);
+        progressLines += std::max<size_t>(1, (end - line + 79) / 80);
+        line = end + 2;
+    }
+    EXPECT_GE(progressLines, 3u) << "the table's two and the tree's";
+    EXPECT_NE(run.output.find("\r\x1b[" + std::to_string(progressLines) + "A\x1b[J", leave), std::string::npos);
 
     Scene scene;
     Song song;
