@@ -218,7 +218,7 @@ int runHeadless(const CommandLine& options, const Blob& blob, std::chrono::stead
     alignToFrames(span);
     const WarmUp warm = warmUpFor(options, span, scene, song, display, *floatingPointMode);
     if (!warm.replayed)
-        std::fprintf(stderr, "shadeshow: %s\n", warmUpNotice(warm, span.fromMs).c_str());
+        std::fprintf(stderr, "shadeshow: %s\n", startNotice(options, scene, warm, span.fromMs).c_str());
     if (options.mode == RunMode::Video)
         return writeVideo(options, blob, span, warm.warm, colourMode, scene, song, display, *floatingPointMode);
     if (options.mode == RunMode::Record) {

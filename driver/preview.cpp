@@ -33,7 +33,19 @@ ShowSpan showSpan(const CommandLine& options, const Scene& scene)
         if (span.fromMs >= flight)
             throw std::runtime_error("--from: " + flightEnd + ", before " + millisecondsLabel(span.fromMs) + " s");
     }
+    if (snapshotsStartLate(options, scene))
+        span.fromMs = milliseconds(options.snapshotSeconds.front());
     return span;
+}
+
+bool snapshotsStartLate(const CommandLine& options, const Scene& scene)
+{
+    if (options.mode != RunMode::Snapshot || options.fromSeconds >= 0.0 || options.loopEndSeconds > 0.0 ||
+        options.snapshotSeconds.empty())
+        return false;
+    const double first = options.snapshotSeconds.front();
+    // One in the fade-out after the flight is replayed to, however far.
+    return first > SNAPSHOT_REPLAY_SECONDS && milliseconds(first) < flightMilliseconds(scene);
 }
 
 void alignToFrames(ShowSpan& span)
@@ -47,8 +59,17 @@ WarmUp warmUpFor(const CommandLine& options, const ShowSpan& span, Scene& scene,
     PictureRequest picture = options.picture;
     if (picture.size != SizeMode::Fixed)
         picture = PictureRequest{SizeMode::Fixed, 80, 50, CellMode::Shade};
-    return warmUp(scene, song, display, floatingPointMode, picture, options.threads, span.fromMs,
-                  options.replaySeconds);
+    const double budget = snapshotsStartLate(options, scene) ? 0.0 : options.replaySeconds;
+    return warmUp(scene, song, display, floatingPointMode, picture, options.threads, span.fromMs, budget);
+}
+
+std::string startNotice(const CommandLine& options, const Scene& scene, const WarmUp& warmUp, uint32_t fromMs)
+{
+    std::string notice = warmUpNotice(warmUp, fromMs);
+    if (!notice.empty() && snapshotsStartLate(options, scene))
+        notice += " (a snapshot replays at most the first " + millisecondsLabel(milliseconds(SNAPSHOT_REPLAY_SECONDS)) +
+                  " s of a show; --from 0 replays all)";
+    return notice;
 }
 
 uint32_t songStartFrame(const CommandLine& options)

@@ -12,6 +12,7 @@
 #include "content/chapter_section.h"
 #include "driver/animation.h"
 #include "driver/content_reload.h"
+#include "driver/preview.h"
 #include "driver/warm_up.h"
 #include "music/playback.h"
 #include "platform/floating_point_mode.h"
@@ -157,6 +158,39 @@ TEST(WarmUp, AShowFromTheStartBeginsAsDesigned)
     EXPECT_EQ(start.warm.exposure, 1.0f);
     EXPECT_EQ(start.warm.brightness, 1.0f);
     EXPECT_EQ(start.warm.nextStepMs, 0u);
+}
+
+// A snapshot far into a long show starts at its first time, warmed up, so
+// that it costs no more for a longer show; one asked to start anywhere, or
+// in the fade-out after the flight, is replayed to from the start as before.
+TEST(SnapshotStart, OneFarIntoALongShowStartsThereAndSaysSo)
+{
+    Scene scene{1, 1};
+    buildWallScene(scene, 1000000);  // a flight of 444.4 s
+    const struct {
+        const char* name;
+        std::vector<double> snapshots;
+        double from;
+        uint32_t fromMs;  // 0: replayed from the start
+    } cases[] = {{"early", {300.0, 400.0}, -1.0, 0},
+                 {"late", {300.5, 400.0}, -1.0, 300500},
+                 {"from the start asked for", {350.0}, 0.0, 0},
+                 {"from asked for", {350.0}, 20.0, 20000},
+                 {"in the fade-out", {444.5}, -1.0, 0}};
+    for (const auto& c : cases) {
+        CommandLine options;
+        options.mode = RunMode::Snapshot;
+        options.snapshotSeconds = c.snapshots;
+        options.fromSeconds = c.from;
+        EXPECT_EQ(showSpan(options, scene).fromMs, c.fromMs) << c.name;
+        const bool late = c.from < 0.0 && c.fromMs > 0;
+        EXPECT_EQ(snapshotsStartLate(options, scene), late) << c.name;
+        WarmUp settled;
+        settled.replayed = false;
+        EXPECT_EQ(startNotice(options, scene, settled, c.fromMs).find("--from 0 replays all") != std::string::npos,
+                  late)
+            << c.name;
+    }
 }
 
 void writeAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
