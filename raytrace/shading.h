@@ -82,6 +82,24 @@ ShadowOutcome askShadow(const BspNode& root, Vec3 point, Vec3 lightPosition, Tri
 // material asks for every light in front of the surface.
 bool asksShadow(const Material& material, Vec3 normal, Vec3 point, Vec3 lightPosition);
 
+// Which way a light lies from a surface point and how squarely the surface
+// faces it. A light whose facing is not above 0 adds nothing and asks no
+// shadow query.
+struct LightFacing {
+    Vec3 toLight;
+    float facing;
+};
+LightFacing lightFacing(Vec3 normal, Vec3 point, Vec3 lightPosition);
+
+// Shading in steps, for a caller that already knows which lights a lit hit
+// faces: the colour before any light, each faced light's terms scaled by its
+// shadow factor, then the texture. shade() is these steps.
+Vec3 unlitColour(const Material& material);
+Vec3 viewDirection(const SurfaceHit& hit);
+void addLight(Vec3& colour, const Light& light, const Material& material, Vec3 normal, Vec3 view,
+              LightFacing facing, float shadowFactor);
+Vec3 textured(Vec3 colour, const RayQuery& query, const Material& material);
+
 // 1 for a lit point, 1 - shadowStrength for a shadowed one.
 float shadowFactorFor(bool shadowed);
 

@@ -19,14 +19,17 @@ void collectAsks(TileShadows& shadows, const Scene& scene, const TileQueries& qu
     for (uint32_t j = 0; j < tile.rows; ++j)
         for (uint32_t i = 0; i < tile.columns; ++i) {
             const RayQuery& query = queries[j * TILE + i];
-            if (!query.hitTriangle)
-                continue;
-            const Material& material = *query.hitTriangle->material;
-            const Vec3 point = surfacePoint(query);
-            const Vec3 normal = surfaceNormal(query);
-            for (uint32_t l = 0; l < scene.lightCount; ++l)
-                if (asksShadow(material, normal, point, scene.lights[l].position))
-                    shadows.asks.push_back({point, nullptr, nullptr, l, false, false, false, false, nullptr, nullptr});
+            if (query.hitTriangle && query.hitTriangle->material->glow == 0.0f) {
+                const Vec3 point = surfacePoint(query);
+                const Vec3 normal = surfaceNormal(query);
+                for (uint32_t l = 0; l < scene.lightCount; ++l) {
+                    const LightFacing facing = lightFacing(normal, point, scene.lights[l].position);
+                    if (facing.facing > 0.0f)
+                        shadows.asks.push_back(
+                            {point, nullptr, nullptr, l, false, false, false, false, nullptr, nullptr, facing});
+                }
+            }
+            shadows.asksEnd[j * TILE + i] = uint32_t(shadows.asks.size());
         }
 }
 
@@ -118,4 +121,17 @@ void answerTileShadows(TileShadows& shadows, const Scene& scene, const TileQueri
     collectAsks(shadows, scene, queries, tile);
     for (uint32_t light = 0; light < scene.lightCount; ++light)
         answerLight(shadows, scene, light, cache.occluder[light]);
+}
+
+Vec3 shadeAnswered(const Scene& scene, const SurfaceHit& hit, const Material& material, const ShadowAsk* first,
+                   const ShadowAsk* end)
+{
+    Vec3 colour = unlitColour(material);
+    if (first != end) {
+        const Vec3 view = viewDirection(hit);
+        for (const ShadowAsk* ask = first; ask != end; ++ask)
+            addLight(colour, scene.lights[ask->light], material, hit.normal, view, ask->facing,
+                     shadowFactorFor(ask->shadowed));
+    }
+    return textured(colour, *hit.query, material);
 }
