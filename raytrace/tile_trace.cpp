@@ -81,11 +81,21 @@ void traceTileRayByRay(TileQueries& queries, const BspNode& root, Tile tile)
     }
 }
 
+// A lane walked with one bound leaves the answer a walk with another would
+// leave when the other is no larger and still admits the hit: the bound only
+// rejects leaf hits at or beyond it, and the lane's way down is the same.
+bool sameAnswer(const RayQuery& walked, float walkedBound, float otherBound)
+{
+    return otherBound == walkedBound ||
+           (otherBound < walkedBound && (!walked.hitTriangle || walked.bestT < otherBound));
+}
+
 // Each ray's bound depends on the hits of the rays before it, which a packet
 // walks at the same time: each lane's remembered triangle is guessed to be
 // the one before the packet, and the lanes whose guess the hits prove wrong
-// are walked again with the right one until none is. Lane l's guess is right
-// from the (l + 1)-th round on, and mostly from the first.
+// are walked again with the right one until none is, unless the right one's
+// bound gives the same answer. Lane l's guess is right from the (l + 1)-th
+// round on, and mostly from the first.
 void traceTile(TileQueries& queries, const BspNode& root, Tile tile, PacketCounts* counts)
 {
     RayQuery* order[TILE * TILE];
@@ -97,7 +107,7 @@ void traceTile(TileQueries& queries, const BspNode& root, Tile tile, PacketCount
     for (uint32_t first = 0; first < n; first += PACKET_LANES) {
         const uint32_t count = std::min(PACKET_LANES, n - first);
         RayQuery* lanes[PACKET_LANES] = {};
-        float limit[PACKET_LANES];
+        float limit[PACKET_LANES], bound[PACKET_LANES];
         const Triangle* guess[PACKET_LANES];
         for (uint32_t l = 0; l < count; ++l) {
             lanes[l] = order[first + l];
@@ -110,13 +120,22 @@ void traceTile(TileQueries& queries, const BspNode& root, Tile tile, PacketCount
                 if (walk >> l & 1u) {
                     lanes[l]->bestT = limit[l];
                     boundByRemembered(*lanes[l], guess[l]);
+                    bound[l] = lanes[l]->bestT;
                 }
             traversePacket(root, lanes, walk, counts);
             walk = 0;
             const Triangle* chain = remembered;
             for (uint32_t l = 0; l < count; ++l) {
-                if (guess[l] != chain)
-                    walk |= 1u << l, guess[l] = chain;
+                if (guess[l] != chain) {
+                    guess[l] = chain;
+                    RayQuery bounded = *lanes[l];
+                    bounded.bestT = limit[l];
+                    boundByRemembered(bounded, chain);
+                    if (!sameAnswer(*lanes[l], bound[l], bounded.bestT))
+                        walk |= 1u << l;
+                    else if (!lanes[l]->hitTriangle)
+                        lanes[l]->bestT = bounded.bestT;
+                }
                 if (lanes[l]->hitTriangle)
                     chain = lanes[l]->hitTriangle;
             }
