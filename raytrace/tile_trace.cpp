@@ -104,15 +104,20 @@ void traceTile(TileQueries& queries, const BspNode& root, Tile tile, PacketCount
         for (uint32_t i = 0; i < tile.columns; ++i)
             order[n++] = &queries[j * TILE + i];
     const Triangle* remembered = nullptr;
+    // The triangle each ray of the tile was bounded by, once known.
+    const Triangle* rememberedAt[TILE * TILE];
     for (uint32_t first = 0; first < n; first += PACKET_LANES) {
         const uint32_t count = std::min(PACKET_LANES, n - first);
         RayQuery* lanes[PACKET_LANES] = {};
         float limit[PACKET_LANES], bound[PACKET_LANES];
         const Triangle* guess[PACKET_LANES];
+        rememberedAt[first] = remembered;
         for (uint32_t l = 0; l < count; ++l) {
             lanes[l] = order[first + l];
             limit[l] = lanes[l]->bestT;
-            guess[l] = remembered;
+            // The ray above the one before mostly hit what that one hits.
+            const uint32_t above = first + l - tile.columns;
+            guess[l] = first + l >= tile.columns && above <= first ? rememberedAt[above] : remembered;
         }
         uint32_t walk = (1u << count) - 1u;
         while (walk) {
@@ -141,5 +146,7 @@ void traceTile(TileQueries& queries, const BspNode& root, Tile tile, PacketCount
             }
             remembered = walk ? remembered : chain;
         }
+        for (uint32_t l = 0; l < count; ++l)
+            rememberedAt[first + l] = guess[l];
     }
 }
