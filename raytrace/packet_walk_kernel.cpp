@@ -103,8 +103,12 @@ void tryTests(const BspNode& node, const Crossing& c, uint32_t mask, PacketLanes
     }
 }
 
+// Walked alone, the lane's bound is taken to have decided its hit and to
+// have turned away leaves from the bound on.
 void walkAlone(const BspNode& node, uint32_t l, PacketLanes& p)
 {
+    p.boundHit |= LANE_BIT[l];
+    p.rejectedAt[l] = p.rejectedAt[l] < p.bound[l] ? p.rejectedAt[l] : p.bound[l];
     RayQuery query = {{p.startX[l], p.startY[l], p.startZ[l]},
                       {p.endX[l], p.endY[l], p.endZ[l]},
                       {p.originX[l], p.originY[l], p.originZ[l]},
@@ -161,12 +165,20 @@ void testLeaf(const BspNode& node, uint32_t mask, PacketLanes& p)
         return;
     Crossing c;
     planeCrossing(node, p, c);
-    uint32_t inRange = 0;
+    uint32_t inRange = 0, atBound = 0;
 #pragma GCC unroll 1
-    for (uint32_t l = 0; l < W; ++l)
+    for (uint32_t l = 0; l < W; ++l) {
+        const bool lanesBound = p.bestT[l] == p.bound[l];
+        const bool turnedAway = lanesBound && (mask & LANE_BIT[l]) != 0 && c.t[l] > 0.0f && !(p.bestT[l] > c.t[l]);
+        p.rejectedAt[l] = turnedAway && c.t[l] < p.rejectedAt[l] ? c.t[l] : p.rejectedAt[l];
         inRange |= c.t[l] > 0.0f && p.bestT[l] > c.t[l] ? LANE_BIT[l] : 0u;
-    if (inRange & mask)
+        atBound |= lanesBound ? LANE_BIT[l] : 0u;
+    }
+    if (inRange & mask) {
+        const uint32_t before = p.found;
         tryTests(node, c, inRange & mask, p);
+        p.boundHit |= p.found & ~before & atBound;
+    }
 }
 
 template <bool COUNT>

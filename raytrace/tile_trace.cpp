@@ -81,21 +81,20 @@ void traceTileRayByRay(TileQueries& queries, const BspNode& root, Tile tile)
     }
 }
 
-// A lane walked with one bound leaves the answer a walk with another would
-// leave when the other is no larger and still admits the hit: the bound only
-// rejects leaf hits at or beyond it, and the lane's way down is the same.
-bool sameAnswer(const RayQuery& walked, float walkedBound, float otherBound)
+// Whether a walk under otherBound would leave the answer the lane's walk left.
+bool sameAnswer(const RayQuery& walked, float walkedBound, float otherBound, const BoundUse& use, uint32_t l)
 {
-    return otherBound == walkedBound ||
-           (otherBound < walkedBound && (!walked.hitTriangle || walked.bestT < otherBound));
+    if (otherBound == walkedBound)
+        return true;
+    const bool hitKept = !walked.hitTriangle || !(use.boundHit >> l & 1u) || walked.bestT < otherBound;
+    return otherBound <= use.rejectedAt[l] && hitKept;
 }
 
 // Each ray's bound depends on the hits of the rays before it, which a packet
-// walks at the same time: each lane's remembered triangle is guessed to be
-// the one before the packet, and the lanes whose guess the hits prove wrong
-// are walked again with the right one until none is, unless the right one's
-// bound gives the same answer. Lane l's guess is right from the (l + 1)-th
-// round on, and mostly from the first.
+// walks at the same time: each lane's remembered triangle is guessed, and the
+// lanes whose guess the hits prove wrong are walked again with the right one
+// until none is, unless the right one's bound gives the same answer. Lane l's
+// guess is right from the (l + 1)-th round on, and mostly from the first.
 void traceTile(TileQueries& queries, const BspNode& root, Tile tile, PacketCounts* counts)
 {
     RayQuery* order[TILE * TILE];
@@ -111,6 +110,7 @@ void traceTile(TileQueries& queries, const BspNode& root, Tile tile, PacketCount
         RayQuery* lanes[PACKET_LANES] = {};
         float limit[PACKET_LANES], bound[PACKET_LANES];
         const Triangle* guess[PACKET_LANES];
+        BoundUse use = {};  // each lane's from the walk that left its answer
         rememberedAt[first] = remembered;
         for (uint32_t l = 0; l < count; ++l) {
             lanes[l] = order[first + l];
@@ -127,7 +127,12 @@ void traceTile(TileQueries& queries, const BspNode& root, Tile tile, PacketCount
                     boundByRemembered(*lanes[l], guess[l]);
                     bound[l] = lanes[l]->bestT;
                 }
-            traversePacket(root, lanes, walk, counts);
+            BoundUse walked;
+            traversePacket(root, lanes, walk, counts, &walked);
+            use.boundHit = (use.boundHit & ~walk) | walked.boundHit;
+            for (uint32_t l = 0; l < count; ++l)
+                if (walk >> l & 1u)
+                    use.rejectedAt[l] = walked.rejectedAt[l];
             walk = 0;
             const Triangle* chain = remembered;
             for (uint32_t l = 0; l < count; ++l) {
@@ -136,7 +141,7 @@ void traceTile(TileQueries& queries, const BspNode& root, Tile tile, PacketCount
                     RayQuery bounded = *lanes[l];
                     bounded.bestT = limit[l];
                     boundByRemembered(bounded, chain);
-                    if (!sameAnswer(*lanes[l], bound[l], bounded.bestT))
+                    if (!sameAnswer(*lanes[l], bound[l], bounded.bestT, use, l))
                         walk |= 1u << l;
                     else if (!lanes[l]->hitTriangle)
                         lanes[l]->bestT = bounded.bestT;
