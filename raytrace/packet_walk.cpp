@@ -41,6 +41,7 @@ void traversePacketWith(VectorIsa isa, const BspNode& root, RayQuery* const (&qu
         loadLane(lanes, l, *queries[mask >> l & 1u ? l : first]);
     lanes.found = 0;
     lanes.boundHit = 0;
+    lanes.tracksBounds = use != nullptr;
     WALKS[int(isa)](root, lanes, mask, counts);
     for (uint32_t l = 0; l < PACKET_LANES; ++l) {
         if (!(mask >> l & 1u))

@@ -165,14 +165,19 @@ void testLeaf(const BspNode& node, uint32_t mask, PacketLanes& p)
         return;
     Crossing c;
     planeCrossing(node, p, c);
-    uint32_t inRange = 0, atBound = 0;
+    uint32_t inRange = 0;
 #pragma GCC unroll 1
-    for (uint32_t l = 0; l < W; ++l) {
-        const bool lanesBound = p.bestT[l] == p.bound[l];
-        const bool turnedAway = lanesBound && (mask & LANE_BIT[l]) != 0 && c.t[l] > 0.0f && !(p.bestT[l] > c.t[l]);
-        p.rejectedAt[l] = turnedAway && c.t[l] < p.rejectedAt[l] ? c.t[l] : p.rejectedAt[l];
+    for (uint32_t l = 0; l < W; ++l)
         inRange |= c.t[l] > 0.0f && p.bestT[l] > c.t[l] ? LANE_BIT[l] : 0u;
-        atBound |= lanesBound ? LANE_BIT[l] : 0u;
+    uint32_t atBound = 0;
+    if (p.tracksBounds) {
+#pragma GCC unroll 1
+        for (uint32_t l = 0; l < W; ++l) {
+            const bool lanesBound = p.bestT[l] == p.bound[l];
+            const bool turnedAway = lanesBound && (mask & LANE_BIT[l]) != 0 && c.t[l] > 0.0f && !(p.bestT[l] > c.t[l]);
+            p.rejectedAt[l] = turnedAway && c.t[l] < p.rejectedAt[l] ? c.t[l] : p.rejectedAt[l];
+            atBound |= lanesBound ? LANE_BIT[l] : 0u;
+        }
     }
     if (inRange & mask) {
         const uint32_t before = p.found;

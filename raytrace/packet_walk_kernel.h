@@ -26,6 +26,7 @@ struct PacketLanes {
     alignas(32) float bound[PACKET_LANES];
     alignas(32) float rejectedAt[PACKET_LANES];
     uint32_t boundHit;
+    bool tracksBounds;  // whether rejectedAt and boundHit are wanted
     Triangle* hit[PACKET_LANES];
     uint32_t found;  // bit l: lane l has found its triangle
 };
