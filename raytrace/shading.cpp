@@ -68,18 +68,11 @@ ShadowOutcome askShadow(const BspNode& root, Vec3 point, Vec3 lightPosition, Tri
     return {found, true, found != nullptr};
 }
 
-LightFacing lightFacing(Vec3 normal, Vec3 point, Vec3 lightPosition)
-{
-    const Vec3 toLight = shadingDirection(lightPosition - point);
-    return {toLight, dot(normal, toLight)};
-}
-
 bool asksShadow(const Material& material, Vec3 normal, Vec3 point, Vec3 lightPosition)
 {
     return material.glow == 0.0f && lightFacing(normal, point, lightPosition).facing > 0.0f;
 }
 
-float shadowFactorFor(bool shadowed) { return shadowed ? 1.0f - shadowStrength : 1.0f; }
 
 float shadowFactor(const BspNode& root, Vec3 point, Vec3 lightPosition, Triangle*& cachedOccluder)
 {
@@ -94,25 +87,6 @@ float shadowFactor(Scene& scene, const SurfaceHit& hit, Light& light)
 Vec3 unlitColour(const Material& material) { return material.glow != 0.0f ? material.diffuse : material.ambient; }
 
 Vec3 viewDirection(const SurfaceHit& hit) { return shadingDirection(hit.query->origin - hit.point); }
-
-void addLight(Vec3& colour, const Light& light, const Material& material, Vec3 normal, Vec3 view,
-              LightFacing facing, float shadowFactor)
-{
-    const float d = facing.facing;
-    const Vec3 toLight = facing.toLight;
-    const float e = material.exponent;
-    const float twoD = 2.0f * d;
-    const Vec3 mirrored =
-        shadingDirection({twoD * normal.x - toLight.x, twoD * normal.y - toLight.y, twoD * normal.z - toLight.z});
-    float s = dot(mirrored, view);
-    if (s < 0.0f)
-        s = 0.0f;
-    const float f = shadowFactor;
-    const float specular = std::pow(s, e) * e;
-    colour.x += light.colour.x * (material.diffuse.x * d + material.specular.x * specular) * f;
-    colour.y += light.colour.y * (material.diffuse.y * d + material.specular.y * specular) * f;
-    colour.z += light.colour.z * (material.diffuse.z * d + material.specular.z * specular) * f;
-}
 
 Vec3 textured(Vec3 colour, const RayQuery& query, const Material& material)
 {

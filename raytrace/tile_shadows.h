@@ -35,7 +35,10 @@ struct ShadowAsk {
 struct TileShadows {
     std::vector<ShadowAsk> asks;
     uint32_t asksEnd[TILE * TILE];  // per hit pixel, one past its last query
-    std::vector<uint32_t> ofLight;  // scratch: one light's asks in order
+    // The asks' indices, light by light, each light's in order: light l's
+    // end at lightEnd[l] and begin where light l - 1's end.
+    std::vector<uint32_t> byLight;
+    std::vector<uint32_t> lightEnd;
 };
 
 // The point shading lights for a primary hit.
