@@ -71,20 +71,28 @@ void planeCrossing(const Plane& plane, const PacketLanes& __restrict p, Crossing
     }
 }
 
-// The lanes in mask whose point lies in the test's triangle.
-uint32_t containedBits(const TriangleTest& test, const Crossing& c)
+// The lanes in mask whose point lies in the test's triangle. Most of a
+// node's triangles lie away from all the lanes, and one band mostly shows it.
+uint32_t containedBits(const TriangleTest& test, const Crossing& c, uint32_t mask)
 {
     const Vec3 n0 = test.edge0Normal, n1 = test.edge1Normal, n2 = test.edge2Normal;
+    uint32_t inBand0 = 0;
+#pragma GCC unroll 1
+    for (uint32_t l = 0; l < W; ++l)
+        inBand0 |= magnitude(n0.x * c.x[l] + n0.y * c.y[l] + n0.z * c.z[l] - test.edge0Centre) < test.edge0HalfWidth
+                       ? LANE_BIT[l]
+                       : 0u;
+    if (!(inBand0 & mask))
+        return 0;
     uint32_t bits = 0;
 #pragma GCC unroll 1
     for (uint32_t l = 0; l < W; ++l) {
         const float x = c.x[l], y = c.y[l], z = c.z[l];
-        const bool inBand0 = magnitude(n0.x * x + n0.y * y + n0.z * z - test.edge0Centre) < test.edge0HalfWidth;
         const bool inBand1 = magnitude(n1.x * x + n1.y * y + n1.z * z - test.edge1Centre) < test.edge1HalfWidth;
         const bool inside2 = n2.x * x + n2.y * y + n2.z * z < test.edge2Offset;
-        bits |= inBand0 & inBand1 & inside2 ? LANE_BIT[l] : 0u;
+        bits |= inBand1 & inside2 ? LANE_BIT[l] : 0u;
     }
-    return bits;
+    return bits & inBand0 & mask;
 }
 
 // The node's tests in order at the lanes' points: each lane in mask takes the
@@ -92,7 +100,7 @@ uint32_t containedBits(const TriangleTest& test, const Crossing& c)
 void tryTests(const BspNode& node, const Crossing& c, uint32_t mask, PacketLanes& p)
 {
     for (uint32_t i = 0; i < node.testCount && mask; ++i) {
-        uint32_t in = containedBits(node.tests[i], c) & mask;
+        uint32_t in = containedBits(node.tests[i], c, mask);
         mask &= ~in;
         p.found |= in;
         for (; in; in &= in - 1) {
