@@ -72,7 +72,8 @@ void planeCrossing(const Plane& plane, const PacketLanes& __restrict p, Crossing
 }
 
 // The lanes in mask whose point lies in the test's triangle. Most of a
-// node's triangles lie away from all the lanes, and one band mostly shows it.
+// node's triangles lie away from all the lanes, and one band mostly shows it:
+// each test is made only while some lane is left.
 uint32_t containedBits(const TriangleTest& test, const Crossing& c, uint32_t mask)
 {
     const Vec3 n0 = test.edge0Normal, n1 = test.edge1Normal, n2 = test.edge2Normal;
@@ -82,17 +83,23 @@ uint32_t containedBits(const TriangleTest& test, const Crossing& c, uint32_t mas
         inBand0 |= magnitude(n0.x * c.x[l] + n0.y * c.y[l] + n0.z * c.z[l] - test.edge0Centre) < test.edge0HalfWidth
                        ? LANE_BIT[l]
                        : 0u;
-    if (!(inBand0 & mask))
+    mask &= inBand0;
+    if (!mask)
         return 0;
-    uint32_t bits = 0;
+    uint32_t inBand1 = 0;
 #pragma GCC unroll 1
-    for (uint32_t l = 0; l < W; ++l) {
-        const float x = c.x[l], y = c.y[l], z = c.z[l];
-        const bool inBand1 = magnitude(n1.x * x + n1.y * y + n1.z * z - test.edge1Centre) < test.edge1HalfWidth;
-        const bool inside2 = n2.x * x + n2.y * y + n2.z * z < test.edge2Offset;
-        bits |= inBand1 & inside2 ? LANE_BIT[l] : 0u;
-    }
-    return bits & inBand0 & mask;
+    for (uint32_t l = 0; l < W; ++l)
+        inBand1 |= magnitude(n1.x * c.x[l] + n1.y * c.y[l] + n1.z * c.z[l] - test.edge1Centre) < test.edge1HalfWidth
+                       ? LANE_BIT[l]
+                       : 0u;
+    mask &= inBand1;
+    if (!mask)
+        return 0;
+    uint32_t inside2 = 0;
+#pragma GCC unroll 1
+    for (uint32_t l = 0; l < W; ++l)
+        inside2 |= n2.x * c.x[l] + n2.y * c.y[l] + n2.z * c.z[l] < test.edge2Offset ? LANE_BIT[l] : 0u;
+    return inside2 & mask;
 }
 
 // The node's tests in order at the lanes' points: each lane in mask takes the
