@@ -1,6 +1,8 @@
 // Loads queries into the kernel's lanes and picks the kernel for this machine.
 #include "raytrace/packet_walk.h"
 
+#include <cmath>
+
 #include "raytrace/ray_query.h"
 
 namespace {
@@ -17,13 +19,15 @@ void loadLane(PacketLanes& lanes, uint32_t l, const RayQuery& query)
     lanes.directionX[l] = query.direction.x, lanes.directionY[l] = query.direction.y;
     lanes.directionZ[l] = query.direction.z;
     lanes.bestT[l] = query.bestT;
+    lanes.bound[l] = query.bestT;
+    lanes.rejectedAt[l] = INFINITY;
     lanes.hit[l] = nullptr;
 }
 
 }  // namespace
 
 void traversePacketWith(VectorIsa isa, const BspNode& root, RayQuery* const (&queries)[PACKET_LANES],
-                        uint32_t mask, PacketCounts* counts)
+                        uint32_t mask, PacketCounts* counts, BoundUse* use)
 {
     if (!mask)
         return;
@@ -36,6 +40,8 @@ void traversePacketWith(VectorIsa isa, const BspNode& root, RayQuery* const (&qu
     for (uint32_t l = 0; l < PACKET_LANES; ++l)
         loadLane(lanes, l, *queries[mask >> l & 1u ? l : first]);
     lanes.found = 0;
+    lanes.boundHit = 0;
+    lanes.tracksBounds = use != nullptr;
     WALKS[int(isa)](root, lanes, mask, counts);
     for (uint32_t l = 0; l < PACKET_LANES; ++l) {
         if (!(mask >> l & 1u))
@@ -44,11 +50,15 @@ void traversePacketWith(VectorIsa isa, const BspNode& root, RayQuery* const (&qu
         queries[l]->hitTriangle = found ? lanes.hit[l] : nullptr;
         if (found)
             queries[l]->bestT = lanes.bestT[l];
+        if (use)
+            use->rejectedAt[l] = lanes.rejectedAt[l];
     }
+    if (use)
+        use->boundHit = lanes.boundHit & mask;
 }
 
 void traversePacket(const BspNode& root, RayQuery* const (&queries)[PACKET_LANES], uint32_t mask,
-                    PacketCounts* counts)
+                    PacketCounts* counts, BoundUse* use)
 {
-    traversePacketWith(widestVectorIsa(), root, queries, mask, counts);
+    traversePacketWith(widestVectorIsa(), root, queries, mask, counts, use);
 }

@@ -71,20 +71,35 @@ void planeCrossing(const Plane& plane, const PacketLanes& __restrict p, Crossing
     }
 }
 
-// The lanes in mask whose point lies in the test's triangle.
-uint32_t containedBits(const TriangleTest& test, const Crossing& c)
+// The lanes in mask whose point lies in the test's triangle. Most of a
+// node's triangles lie away from all the lanes, and one band mostly shows it:
+// each test is made only while some lane is left.
+uint32_t containedBits(const TriangleTest& test, const Crossing& c, uint32_t mask)
 {
     const Vec3 n0 = test.edge0Normal, n1 = test.edge1Normal, n2 = test.edge2Normal;
-    uint32_t bits = 0;
+    uint32_t inBand0 = 0;
 #pragma GCC unroll 1
-    for (uint32_t l = 0; l < W; ++l) {
-        const float x = c.x[l], y = c.y[l], z = c.z[l];
-        const bool inBand0 = magnitude(n0.x * x + n0.y * y + n0.z * z - test.edge0Centre) < test.edge0HalfWidth;
-        const bool inBand1 = magnitude(n1.x * x + n1.y * y + n1.z * z - test.edge1Centre) < test.edge1HalfWidth;
-        const bool inside2 = n2.x * x + n2.y * y + n2.z * z < test.edge2Offset;
-        bits |= inBand0 & inBand1 & inside2 ? LANE_BIT[l] : 0u;
-    }
-    return bits;
+    for (uint32_t l = 0; l < W; ++l)
+        inBand0 |= magnitude(n0.x * c.x[l] + n0.y * c.y[l] + n0.z * c.z[l] - test.edge0Centre) < test.edge0HalfWidth
+                       ? LANE_BIT[l]
+                       : 0u;
+    mask &= inBand0;
+    if (!mask)
+        return 0;
+    uint32_t inBand1 = 0;
+#pragma GCC unroll 1
+    for (uint32_t l = 0; l < W; ++l)
+        inBand1 |= magnitude(n1.x * c.x[l] + n1.y * c.y[l] + n1.z * c.z[l] - test.edge1Centre) < test.edge1HalfWidth
+                       ? LANE_BIT[l]
+                       : 0u;
+    mask &= inBand1;
+    if (!mask)
+        return 0;
+    uint32_t inside2 = 0;
+#pragma GCC unroll 1
+    for (uint32_t l = 0; l < W; ++l)
+        inside2 |= n2.x * c.x[l] + n2.y * c.y[l] + n2.z * c.z[l] < test.edge2Offset ? LANE_BIT[l] : 0u;
+    return inside2 & mask;
 }
 
 // The node's tests in order at the lanes' points: each lane in mask takes the
@@ -92,7 +107,7 @@ uint32_t containedBits(const TriangleTest& test, const Crossing& c)
 void tryTests(const BspNode& node, const Crossing& c, uint32_t mask, PacketLanes& p)
 {
     for (uint32_t i = 0; i < node.testCount && mask; ++i) {
-        uint32_t in = containedBits(node.tests[i], c) & mask;
+        uint32_t in = containedBits(node.tests[i], c, mask);
         mask &= ~in;
         p.found |= in;
         for (; in; in &= in - 1) {
@@ -103,8 +118,12 @@ void tryTests(const BspNode& node, const Crossing& c, uint32_t mask, PacketLanes
     }
 }
 
+// Walked alone, the lane's bound is taken to have decided its hit and to
+// have turned away leaves from the bound on.
 void walkAlone(const BspNode& node, uint32_t l, PacketLanes& p)
 {
+    p.boundHit |= LANE_BIT[l];
+    p.rejectedAt[l] = p.rejectedAt[l] < p.bound[l] ? p.rejectedAt[l] : p.bound[l];
     RayQuery query = {{p.startX[l], p.startY[l], p.startZ[l]},
                       {p.endX[l], p.endY[l], p.endZ[l]},
                       {p.originX[l], p.originY[l], p.originZ[l]},
@@ -165,8 +184,21 @@ void testLeaf(const BspNode& node, uint32_t mask, PacketLanes& p)
 #pragma GCC unroll 1
     for (uint32_t l = 0; l < W; ++l)
         inRange |= c.t[l] > 0.0f && p.bestT[l] > c.t[l] ? LANE_BIT[l] : 0u;
-    if (inRange & mask)
+    uint32_t atBound = 0;
+    if (p.tracksBounds) {
+#pragma GCC unroll 1
+        for (uint32_t l = 0; l < W; ++l) {
+            const bool lanesBound = p.bestT[l] == p.bound[l];
+            const bool turnedAway = lanesBound && (mask & LANE_BIT[l]) != 0 && c.t[l] > 0.0f && !(p.bestT[l] > c.t[l]);
+            p.rejectedAt[l] = turnedAway && c.t[l] < p.rejectedAt[l] ? c.t[l] : p.rejectedAt[l];
+            atBound |= lanesBound ? LANE_BIT[l] : 0u;
+        }
+    }
+    if (inRange & mask) {
+        const uint32_t before = p.found;
         tryTests(node, c, inRange & mask, p);
+        p.boundHit |= p.found & ~before & atBound;
+    }
 }
 
 template <bool COUNT>

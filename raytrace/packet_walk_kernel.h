@@ -20,6 +20,13 @@ struct PacketLanes {
     alignas(32) float originX[PACKET_LANES], originY[PACKET_LANES], originZ[PACKET_LANES];
     alignas(32) float directionX[PACKET_LANES], directionY[PACKET_LANES], directionZ[PACKET_LANES];
     alignas(32) float bestT[PACKET_LANES];
+    // What the answers owe to the bounds the lanes began with (bestT at the
+    // start): the nearest leaf parameter a lane's bound turned away, and the
+    // lanes whose hit a leaf test took under that bound.
+    alignas(32) float bound[PACKET_LANES];
+    alignas(32) float rejectedAt[PACKET_LANES];
+    uint32_t boundHit;
+    bool tracksBounds;  // whether rejectedAt and boundHit are wanted
     Triangle* hit[PACKET_LANES];
     uint32_t found;  // bit l: lane l has found its triangle
 };

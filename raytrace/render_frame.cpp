@@ -58,20 +58,38 @@ void writePixel(Image& image, uint32_t x, uint32_t y, Vec3 colour, float depth)
     pixel[3] = depth;
 }
 
-// Shades one hit and adds the glow, which moves bestT to a sphere's entry.
-void shadePixel(const Scene& scene, RayQuery& query, uint32_t x, uint32_t y, const ShadowAnswers& answers)
+// Adds the glow, which moves bestT to a sphere's entry, to a shaded hit.
+void finishPixel(const Scene& scene, RayQuery& query, uint32_t x, uint32_t y, Vec3 colour)
 {
-    const SurfaceHit hit = {surfacePoint(query), surfaceNormal(query), &query};
-    Vec3 colour = shade(scene, hit, *query.hitTriangle->material, answers);
     addLightGlow(scene, query, colour);
     writePixel(*scene.renderImage, x, y, colour, query.bestT);
 }
 
-// The answers of a tile's queries, handed out in the order shading asks.
-float answeredAhead(void* context, uint32_t, Vec3)
+SurfaceHit surfaceHit(const RayQuery& query) { return {surfacePoint(query), surfaceNormal(query), &query}; }
+
+// Shades one hit with answers given one by one.
+void shadePixel(const Scene& scene, RayQuery& query, uint32_t x, uint32_t y, const ShadowAnswers& answers)
 {
-    const ShadowAsk*& next = *static_cast<const ShadowAsk**>(context);
-    return shadowFactorFor((next++)->shadowed);
+    const Vec3 colour = shade(scene, surfaceHit(query), *query.hitTriangle->material, answers);
+    finishPixel(scene, query, x, y, colour);
+}
+
+// Shades the tile's hit pixels with the answers of its queries.
+void shadeTile(const Scene& scene, TileQueries& queries, Tile tile, const TileShadows& shadows)
+{
+    const ShadowAsk* asks = shadows.asks.data();
+    uint32_t first = 0;
+    for (uint32_t j = 0; j < tile.rows; ++j)
+        for (uint32_t i = 0; i < tile.columns; ++i) {
+            RayQuery& query = queries[j * TILE + i];
+            if (!query.hitTriangle)
+                continue;
+            const uint32_t end = shadows.asksEnd[j * TILE + i];
+            const Vec3 colour =
+                shadeAnswered(scene, surfaceHit(query), *query.hitTriangle->material, asks + first, asks + end);
+            finishPixel(scene, query, tile.x + i, tile.y + j, colour);
+            first = end;
+        }
 }
 
 void renderAlone(Scene& scene, const CameraMatrix& camera)
@@ -79,21 +97,13 @@ void renderAlone(Scene& scene, const CameraMatrix& camera)
     OccluderCache cache = lightsOccluders(scene);
     static thread_local TileShadows shadows;
     reserveTileShadows(shadows, scene);
-    const ShadowAsk* next = nullptr;
-    const ShadowAnswers answers = {answeredAhead, &next};
     TileQueries queries;
     for (uint32_t index = 0; index < tileCount(scene); ++index) {
         const Tile tile = tileAt(scene, index);
         setUpTile(queries, scene, camera, tile);
         traceTile(queries, scene.nodes[0], tile);
         answerTileShadows(shadows, scene, queries, tile, cache);
-        next = shadows.asks.data();
-        for (uint32_t j = 0; j < tile.rows; ++j)
-            for (uint32_t i = 0; i < tile.columns; ++i) {
-                RayQuery& query = queries[j * TILE + i];
-                if (query.hitTriangle)
-                    shadePixel(scene, query, tile.x + i, tile.y + j, answers);
-            }
+        shadeTile(scene, queries, tile, shadows);
     }
     keepOccluders(scene, cache);
 }
@@ -125,22 +135,33 @@ struct PartRecords {
     std::vector<PixelRecord> pixels;
     std::vector<uint32_t> tileFirstPixel;  // per tile of the part, and one past the last
     TileShadows tileShadows;
-    size_t tileFirstShadow;  // where the tile's notes begin
 };
-
-// Hands out the tile's answers and notes each with how it was found.
-float answerAndNote(void* context, uint32_t, Vec3)
-{
-    PartRecords& part = *static_cast<PartRecords*>(context);
-    const ShadowAsk& ask = part.tileShadows.asks[part.shadows.size() - part.tileFirstShadow];
-    part.shadows.push_back({ask.point, ask.cachedBefore, ask.blocker, ask.light, ask.walked, ask.shadowed});
-    return shadowFactorFor(ask.shadowed);
-}
 
 float replayAnswer(void* context, uint32_t, Vec3)
 {
     const ShadowRecord*& next = *static_cast<const ShadowRecord**>(context);
     return shadowFactorFor((next++)->shadowed);
+}
+
+// Notes the tile's hit pixels and their queries with how each was answered.
+void noteTile(PartRecords& records, const TileQueries& queries, Tile tile)
+{
+    records.tileFirstPixel.push_back(uint32_t(records.pixels.size()));
+    const TileShadows& shadows = records.tileShadows;
+    uint32_t first = 0;
+    for (uint32_t j = 0; j < tile.rows; ++j)
+        for (uint32_t i = 0; i < tile.columns; ++i) {
+            const RayQuery& query = queries[j * TILE + i];
+            if (!query.hitTriangle)
+                continue;
+            records.pixels.push_back({query, uint32_t(records.shadows.size()), tile.x + i, tile.y + j});
+            const uint32_t end = shadows.asksEnd[j * TILE + i];
+            for (; first < end; ++first) {
+                const ShadowAsk& ask = shadows.asks[first];
+                records.shadows.push_back(
+                    {ask.point, ask.cachedBefore, ask.blocker, ask.light, ask.walked, ask.shadowed});
+            }
+        }
 }
 
 void renderPart(PartRecords& records, const CameraMatrix& camera, uint32_t part, uint32_t parts)
@@ -149,23 +170,14 @@ void renderPart(PartRecords& records, const CameraMatrix& camera, uint32_t part,
     records.shadows.clear();
     records.pixels.clear();
     records.tileFirstPixel.clear();
-    const ShadowAnswers answers = {answerAndNote, &records};
     TileQueries queries;
     for (uint32_t index = part; index < tileCount(scene); index += parts) {
         const Tile tile = tileAt(scene, index);
         setUpTile(queries, scene, camera, tile);
         traceTile(queries, scene.nodes[0], tile);
         answerTileShadows(records.tileShadows, scene, queries, tile, records.cache);
-        records.tileFirstShadow = records.shadows.size();
-        records.tileFirstPixel.push_back(uint32_t(records.pixels.size()));
-        for (uint32_t j = 0; j < tile.rows; ++j)
-            for (uint32_t i = 0; i < tile.columns; ++i) {
-                RayQuery& query = queries[j * TILE + i];
-                if (!query.hitTriangle)
-                    continue;
-                records.pixels.push_back({query, uint32_t(records.shadows.size()), tile.x + i, tile.y + j});
-                shadePixel(scene, query, tile.x + i, tile.y + j, answers);
-            }
+        noteTile(records, queries, tile);
+        shadeTile(scene, queries, tile, records.tileShadows);
     }
     records.tileFirstPixel.push_back(uint32_t(records.pixels.size()));
 }

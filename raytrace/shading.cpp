@@ -70,10 +70,9 @@ ShadowOutcome askShadow(const BspNode& root, Vec3 point, Vec3 lightPosition, Tri
 
 bool asksShadow(const Material& material, Vec3 normal, Vec3 point, Vec3 lightPosition)
 {
-    return material.glow == 0.0f && dot(normal, shadingDirection(lightPosition - point)) > 0.0f;
+    return material.glow == 0.0f && lightFacing(normal, point, lightPosition).facing > 0.0f;
 }
 
-float shadowFactorFor(bool shadowed) { return shadowed ? 1.0f - shadowStrength : 1.0f; }
 
 float shadowFactor(const BspNode& root, Vec3 point, Vec3 lightPosition, Triangle*& cachedOccluder)
 {
@@ -85,37 +84,31 @@ float shadowFactor(Scene& scene, const SurfaceHit& hit, Light& light)
     return shadowFactor(scene.nodes[0], hit.point, light.position, light.cachedOccluder);
 }
 
+Vec3 unlitColour(const Material& material) { return material.glow != 0.0f ? material.diffuse : material.ambient; }
+
+Vec3 viewDirection(const SurfaceHit& hit) { return shadingDirection(hit.query->origin - hit.point); }
+
+Vec3 textured(Vec3 colour, const RayQuery& query, const Material& material)
+{
+    const Vec3 factor = textureFactor(query, material);
+    return {colour.x * factor.x, colour.y * factor.y, colour.z * factor.z};
+}
+
 Vec3 shade(const Scene& scene, const SurfaceHit& hit, const Material& material, const ShadowAnswers& answers)
 {
-    Vec3 colour;
-    if (material.glow != 0.0f) {
-        colour = material.diffuse;
-    } else {
-        colour = material.ambient;
-        const Vec3 view = shadingDirection(hit.query->origin - hit.point);
-        const float e = material.exponent;
+    Vec3 colour = unlitColour(material);
+    if (material.glow == 0.0f) {
+        const Vec3 view = viewDirection(hit);
         for (uint32_t i = 0; i < scene.lightCount; ++i) {
             const Light& light = scene.lights[i];
-            const Vec3 toLight = shadingDirection(light.position - hit.point);
-            const float d = dot(hit.normal, toLight);
+            const LightFacing facing = lightFacing(hit.normal, hit.point, light.position);
             // A light in the surface's plane or behind it adds nothing and casts no query.
-            if (!(d > 0.0f))
+            if (!(facing.facing > 0.0f))
                 continue;
-            const float twoD = 2.0f * d;
-            const Vec3 mirrored = shadingDirection(
-                {twoD * hit.normal.x - toLight.x, twoD * hit.normal.y - toLight.y, twoD * hit.normal.z - toLight.z});
-            float s = dot(mirrored, view);
-            if (s < 0.0f)
-                s = 0.0f;
-            const float f = answers.factor(answers.context, i, hit.point);
-            const float specular = std::pow(s, e) * e;
-            colour.x += light.colour.x * (material.diffuse.x * d + material.specular.x * specular) * f;
-            colour.y += light.colour.y * (material.diffuse.y * d + material.specular.y * specular) * f;
-            colour.z += light.colour.z * (material.diffuse.z * d + material.specular.z * specular) * f;
+            addLight(colour, light, material, hit.normal, view, facing, answers.factor(answers.context, i, hit.point));
         }
     }
-    const Vec3 factor = textureFactor(*hit.query, material);
-    return {colour.x * factor.x, colour.y * factor.y, colour.z * factor.z};
+    return textured(colour, *hit.query, material);
 }
 
 float cachedShadowFactor(void* context, uint32_t light, Vec3 point)

@@ -5,11 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "content/scene.h"
 #include "content/vec3.h"
 
-struct Scene;
-struct Material;
-struct Light;
 struct Texture;
 struct RayQuery;
 struct Triangle;
@@ -82,8 +80,45 @@ ShadowOutcome askShadow(const BspNode& root, Vec3 point, Vec3 lightPosition, Tri
 // material asks for every light in front of the surface.
 bool asksShadow(const Material& material, Vec3 normal, Vec3 point, Vec3 lightPosition);
 
+// Which way a light lies from a surface point and how squarely the surface
+// faces it. A light whose facing is not above 0 adds nothing and asks no
+// shadow query.
+struct LightFacing {
+    Vec3 toLight;
+    float facing;
+};
+inline LightFacing lightFacing(Vec3 normal, Vec3 point, Vec3 lightPosition)
+{
+    const Vec3 toLight = shadingDirection(lightPosition - point);
+    return {toLight, dot(normal, toLight)};
+}
+
+// Shading in steps, for a caller that already knows which lights a lit hit
+// faces: the colour before any light, each faced light's terms scaled by its
+// shadow factor, then the texture. shade() is these steps.
+Vec3 unlitColour(const Material& material);
+Vec3 viewDirection(const SurfaceHit& hit);
+inline void addLight(Vec3& colour, const Light& light, const Material& material, Vec3 normal, Vec3 view,
+                     LightFacing facing, float shadowFactor)
+{
+    const float d = facing.facing;
+    const Vec3 toLight = facing.toLight;
+    const float e = material.exponent;
+    const float twoD = 2.0f * d;
+    const Vec3 mirrored =
+        shadingDirection({twoD * normal.x - toLight.x, twoD * normal.y - toLight.y, twoD * normal.z - toLight.z});
+    float s = dot(mirrored, view);
+    if (s < 0.0f)
+        s = 0.0f;
+    const float specular = std::pow(s, e) * e;
+    colour.x += light.colour.x * (material.diffuse.x * d + material.specular.x * specular) * shadowFactor;
+    colour.y += light.colour.y * (material.diffuse.y * d + material.specular.y * specular) * shadowFactor;
+    colour.z += light.colour.z * (material.diffuse.z * d + material.specular.z * specular) * shadowFactor;
+}
+Vec3 textured(Vec3 colour, const RayQuery& query, const Material& material);
+
 // 1 for a lit point, 1 - shadowStrength for a shadowed one.
-float shadowFactorFor(bool shadowed);
+inline float shadowFactorFor(bool shadowed) { return shadowed ? 1.0f - shadowStrength : 1.0f; }
 
 // 1 when the light reaches the point, 1 - shadowStrength when something blocks
 // it. Updates the cached occluder when a walk finds a blocker.

@@ -19,15 +19,37 @@ void collectAsks(TileShadows& shadows, const Scene& scene, const TileQueries& qu
     for (uint32_t j = 0; j < tile.rows; ++j)
         for (uint32_t i = 0; i < tile.columns; ++i) {
             const RayQuery& query = queries[j * TILE + i];
-            if (!query.hitTriangle)
-                continue;
-            const Material& material = *query.hitTriangle->material;
-            const Vec3 point = surfacePoint(query);
-            const Vec3 normal = surfaceNormal(query);
-            for (uint32_t l = 0; l < scene.lightCount; ++l)
-                if (asksShadow(material, normal, point, scene.lights[l].position))
-                    shadows.asks.push_back({point, nullptr, nullptr, l, false, false, false, false, nullptr, nullptr});
+            if (query.hitTriangle && query.hitTriangle->material->glow == 0.0f) {
+                const Vec3 point = surfacePoint(query);
+                const Vec3 normal = surfaceNormal(query);
+                for (uint32_t l = 0; l < scene.lightCount; ++l) {
+                    const LightFacing facing = lightFacing(normal, point, scene.lights[l].position);
+                    if (facing.facing > 0.0f)
+                        shadows.asks.push_back(
+                            {point, nullptr, nullptr, l, false, false, false, false, nullptr, nullptr, facing});
+                }
+            }
+            shadows.asksEnd[j * TILE + i] = uint32_t(shadows.asks.size());
         }
+}
+
+void groupByLight(TileShadows& shadows, uint32_t lightCount)
+{
+    uint32_t* end = shadows.lightEnd.data();
+    for (uint32_t l = 0; l < lightCount; ++l)
+        end[l] = 0;
+    for (const ShadowAsk& ask : shadows.asks)
+        ++end[ask.light];
+    // Each light's start, which filling moves on to its end.
+    uint32_t start = 0;
+    for (uint32_t l = 0; l < lightCount; ++l) {
+        const uint32_t count = end[l];
+        end[l] = start;
+        start += count;
+    }
+    shadows.byLight.resize(shadows.asks.size());
+    for (uint32_t a = 0; a < uint32_t(shadows.asks.size()); ++a)
+        shadows.byLight[end[shadows.asks[a].light]++] = a;
 }
 
 // The cached blocker's test, made once per query and blocker: the queries
@@ -68,16 +90,13 @@ void walkAhead(const BspNode& root, ShadowAsk* asks, const uint32_t* order, uint
 
 void answerLight(TileShadows& shadows, const Scene& scene, uint32_t light, Triangle*& cached)
 {
-    shadows.ofLight.clear();
-    for (uint32_t a = 0; a < uint32_t(shadows.asks.size()); ++a)
-        if (shadows.asks[a].light == light)
-            shadows.ofLight.push_back(a);
-    const uint32_t count = uint32_t(shadows.ofLight.size());
+    const uint32_t* ofLight = shadows.byLight.data() + (light ? shadows.lightEnd[light - 1] : 0);
+    const uint32_t count = shadows.lightEnd[light] - (light ? shadows.lightEnd[light - 1] : 0);
     const Vec3 lightPosition = scene.lights[light].position;
     ShadowAsk* asks = shadows.asks.data();
     uint32_t k = 0;
     while (k < count) {
-        ShadowAsk& ask = asks[shadows.ofLight[k]];
+        ShadowAsk& ask = asks[ofLight[k]];
         ask.cachedBefore = cached;
         if (blockedByCached(ask, cached, lightPosition)) {
             ask.shadowed = true;
@@ -85,7 +104,7 @@ void answerLight(TileShadows& shadows, const Scene& scene, uint32_t light, Trian
             continue;
         }
         if (!ask.walkedAhead)
-            walkAhead(scene.nodes[0], asks, shadows.ofLight.data(), k, count, cached, lightPosition);
+            walkAhead(scene.nodes[0], asks, ofLight, k, count, cached, lightPosition);
         ask.walked = true;
         ask.blocker = ask.foundAhead;
         ask.shadowed = ask.blocker != nullptr;
@@ -109,13 +128,29 @@ void reserveTileShadows(TileShadows& shadows, const Scene& scene)
 {
     const uint32_t lights = scene.lightCount < 4 ? scene.lightCount : 4;
     shadows.asks.reserve(TILE * TILE * lights);
-    shadows.ofLight.reserve(TILE * TILE);
+    shadows.byLight.reserve(TILE * TILE * lights);
+    shadows.lightEnd.reserve(scene.lightCount);
 }
 
 void answerTileShadows(TileShadows& shadows, const Scene& scene, const TileQueries& queries, Tile tile,
                        OccluderCache& cache)
 {
     collectAsks(shadows, scene, queries, tile);
+    shadows.lightEnd.resize(scene.lightCount);
+    groupByLight(shadows, scene.lightCount);
     for (uint32_t light = 0; light < scene.lightCount; ++light)
         answerLight(shadows, scene, light, cache.occluder[light]);
+}
+
+Vec3 shadeAnswered(const Scene& scene, const SurfaceHit& hit, const Material& material, const ShadowAsk* first,
+                   const ShadowAsk* end)
+{
+    Vec3 colour = unlitColour(material);
+    if (first != end) {
+        const Vec3 view = viewDirection(hit);
+        for (const ShadowAsk* ask = first; ask != end; ++ask)
+            addLight(colour, scene.lights[ask->light], material, hit.normal, view, ask->facing,
+                     shadowFactorFor(ask->shadowed));
+    }
+    return textured(colour, *hit.query, material);
 }

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "content/vec3.h"
+#include "raytrace/shading.h"
 #include "raytrace/tile_trace.h"
 
 struct Scene;
 struct Triangle;
-struct OccluderCache;
 
 // One query as asking it alone would have gone.
 struct ShadowAsk {
@@ -27,13 +27,18 @@ struct ShadowAsk {
     bool blockedByTested;     // whether testedBlocker blocks it
     Triangle* foundAhead;
     const Triangle* testedBlocker;  // the cached blocker last tested, if any
+    LightFacing facing;             // for shading, which would work it out again
 };
 
 // The queries of the tile's hit pixels, pixel by pixel in index order and
 // light by light within a pixel, as shading asks them.
 struct TileShadows {
     std::vector<ShadowAsk> asks;
-    std::vector<uint32_t> ofLight;  // scratch: one light's asks in order
+    uint32_t asksEnd[TILE * TILE];  // per hit pixel, one past its last query
+    // The asks' indices, light by light, each light's in order: light l's
+    // end at lightEnd[l] and begin where light l - 1's end.
+    std::vector<uint32_t> byLight;
+    std::vector<uint32_t> lightEnd;
 };
 
 // The point shading lights for a primary hit.
@@ -48,3 +53,8 @@ void reserveTileShadows(TileShadows& shadows, const Scene& scene);
 // Fills shadows with the tile's queries and their answers, updating cache.
 void answerTileShadows(TileShadows& shadows, const Scene& scene, const TileQueries& queries, Tile tile,
                        OccluderCache& cache);
+
+// The hit's colour lit by the lights its queries ask, with their answers:
+// what shade() gives with the same answers.
+Vec3 shadeAnswered(const Scene& scene, const SurfaceHit& hit, const Material& material, const ShadowAsk* first,
+                   const ShadowAsk* end);

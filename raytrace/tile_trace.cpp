@@ -81,11 +81,20 @@ void traceTileRayByRay(TileQueries& queries, const BspNode& root, Tile tile)
     }
 }
 
+// Whether a walk under otherBound would leave the answer the lane's walk left.
+bool sameAnswer(const RayQuery& walked, float walkedBound, float otherBound, const BoundUse& use, uint32_t l)
+{
+    if (otherBound == walkedBound)
+        return true;
+    const bool hitKept = !walked.hitTriangle || !(use.boundHit >> l & 1u) || walked.bestT < otherBound;
+    return otherBound <= use.rejectedAt[l] && hitKept;
+}
+
 // Each ray's bound depends on the hits of the rays before it, which a packet
-// walks at the same time: each lane's remembered triangle is guessed to be
-// the one before the packet, and the lanes whose guess the hits prove wrong
-// are walked again with the right one until none is. Lane l's guess is right
-// from the (l + 1)-th round on, and mostly from the first.
+// walks at the same time: each lane's remembered triangle is guessed, and the
+// lanes whose guess the hits prove wrong are walked again with the right one
+// until none is, unless the right one's bound gives the same answer. Lane l's
+// guess is right from the (l + 1)-th round on, and mostly from the first.
 void traceTile(TileQueries& queries, const BspNode& root, Tile tile, PacketCounts* counts)
 {
     RayQuery* order[TILE * TILE];
@@ -94,15 +103,21 @@ void traceTile(TileQueries& queries, const BspNode& root, Tile tile, PacketCount
         for (uint32_t i = 0; i < tile.columns; ++i)
             order[n++] = &queries[j * TILE + i];
     const Triangle* remembered = nullptr;
+    // The triangle each ray of the tile was bounded by, once known.
+    const Triangle* rememberedAt[TILE * TILE];
     for (uint32_t first = 0; first < n; first += PACKET_LANES) {
         const uint32_t count = std::min(PACKET_LANES, n - first);
         RayQuery* lanes[PACKET_LANES] = {};
-        float limit[PACKET_LANES];
+        float limit[PACKET_LANES], bound[PACKET_LANES];
         const Triangle* guess[PACKET_LANES];
+        BoundUse use = {};  // each lane's from the walk that left its answer
+        rememberedAt[first] = remembered;
         for (uint32_t l = 0; l < count; ++l) {
             lanes[l] = order[first + l];
             limit[l] = lanes[l]->bestT;
-            guess[l] = remembered;
+            // The ray above the one before mostly hit what that one hits.
+            const uint32_t above = first + l - tile.columns;
+            guess[l] = first + l >= tile.columns && above <= first ? rememberedAt[above] : remembered;
         }
         uint32_t walk = (1u << count) - 1u;
         while (walk) {
@@ -110,17 +125,33 @@ void traceTile(TileQueries& queries, const BspNode& root, Tile tile, PacketCount
                 if (walk >> l & 1u) {
                     lanes[l]->bestT = limit[l];
                     boundByRemembered(*lanes[l], guess[l]);
+                    bound[l] = lanes[l]->bestT;
                 }
-            traversePacket(root, lanes, walk, counts);
+            BoundUse walked;
+            traversePacket(root, lanes, walk, counts, &walked);
+            use.boundHit = (use.boundHit & ~walk) | walked.boundHit;
+            for (uint32_t l = 0; l < count; ++l)
+                if (walk >> l & 1u)
+                    use.rejectedAt[l] = walked.rejectedAt[l];
             walk = 0;
             const Triangle* chain = remembered;
             for (uint32_t l = 0; l < count; ++l) {
-                if (guess[l] != chain)
-                    walk |= 1u << l, guess[l] = chain;
+                if (guess[l] != chain) {
+                    guess[l] = chain;
+                    RayQuery bounded = *lanes[l];
+                    bounded.bestT = limit[l];
+                    boundByRemembered(bounded, chain);
+                    if (!sameAnswer(*lanes[l], bound[l], bounded.bestT, use, l))
+                        walk |= 1u << l;
+                    else if (!lanes[l]->hitTriangle)
+                        lanes[l]->bestT = bounded.bestT;
+                }
                 if (lanes[l]->hitTriangle)
                     chain = lanes[l]->hitTriangle;
             }
             remembered = walk ? remembered : chain;
         }
+        for (uint32_t l = 0; l < count; ++l)
+            rememberedAt[first + l] = guess[l];
     }
 }

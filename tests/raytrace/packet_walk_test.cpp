@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -119,16 +120,49 @@ void buildCloud(Scene& scene, uint32_t seed, uint64_t designedWorkBudget)
     std::fclose(options.progress);
 }
 
+// Bounds around the ones a lane's answer owes something to.
+std::vector<float> boundsNear(const RayQuery& walked, float bound, const BoundUse& use, uint32_t l, float pick)
+{
+    std::vector<float> bounds = {bound * pick, bound * 0.5f, std::nextafter(bound, 0.0f), bound * 2.0f};
+    for (float edge : {walked.hitTriangle ? walked.bestT : bound, use.rejectedAt[l]})
+        if (std::isfinite(edge))
+            bounds.insert(bounds.end(), {edge, std::nextafter(edge, 0.0f), std::nextafter(edge, INFINITY)});
+    return bounds;
+}
+
+// Wherever the walk says a lane's answer holds under another bound, the
+// single walk under that bound must leave the same answer.
+void checkBoundUse(const Scene& scene, const RayQuery& start, const RayQuery& walked, const BoundUse& use, uint32_t l,
+                   float pick, uint32_t& held, const std::string& where)
+{
+    for (float other : boundsNear(walked, start.bestT, use, l, pick)) {
+        const bool boundHit = use.boundHit >> l & 1u;
+        if (!(other <= use.rejectedAt[l] && (!walked.hitTriangle || !boundHit || walked.bestT < other)))
+            continue;
+        ++held;
+        RayQuery single = start;
+        single.bestT = other;
+        scene.nodes[0].traverse(single);
+        RayQuery expected = walked;
+        if (!walked.hitTriangle)
+            expected.bestT = other;
+        expectSameAnswers(&expected, &single, 1, where + " under bound " + std::to_string(other));
+    }
+}
+
 // Packets whose lanes mostly share an eye inside the cloud and look into a
 // cone of the given width (nearly parallel to all over), each packet with
 // some lanes left out, and each walked by every kernel this machine runs. The lanes must
-// have parted, walked alone and rejoined for the test to mean anything.
+// have parted, walked alone and rejoined, and bounds must have turned leaves
+// away, for the test to mean anything.
 void checkCloudPackets(const Scene& scene, uint32_t seed, float spread)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> side(-1.0f, 1.0f);
     std::uniform_int_distribution<uint32_t> masks(1, (1u << PACKET_LANES) - 1);
+    std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
     PacketCounts counts = {};
+    uint32_t turnedAway = 0, held = 0;
     for (uint32_t packet = 0; packet < 400; ++packet) {
         const Vec3 eye = {side(random) * 12.0f, side(random) * 12.0f, side(random) * 12.0f};
         const Vec3 axis = {side(random), side(random), side(random)};
@@ -153,20 +187,27 @@ void checkCloudPackets(const Scene& scene, uint32_t seed, float spread)
             RayQuery* lanes[PACKET_LANES];
             for (uint32_t l = 0; l < PACKET_LANES; ++l)
                 lanes[l] = &walked[l];
-            traversePacketWith(VectorIsa(isa), scene.nodes[0], lanes, mask, isa == 0 ? &counts : nullptr);
+            BoundUse use;
+            traversePacketWith(VectorIsa(isa), scene.nodes[0], lanes, mask, isa == 0 ? &counts : nullptr, &use);
             for (uint32_t l = 0; l < PACKET_LANES; ++l) {
                 RayQuery single = expected[l];
                 if (mask >> l & 1u)
                     scene.nodes[0].traverse(single);
-                const std::string where =
-                    "seed " + std::to_string(seed) + " packet " + std::to_string(packet) + " isa " + std::to_string(isa);
-                expectSameAnswers(&single, &walked[l], 1, where + " lane " + std::to_string(l));
+                const std::string where = "seed " + std::to_string(seed) + " packet " + std::to_string(packet) +
+                                          " isa " + std::to_string(isa) + " lane " + std::to_string(l);
+                expectSameAnswers(&single, &walked[l], 1, where);
+                if (!(mask >> l & 1u))
+                    continue;
+                turnedAway += std::isfinite(use.rejectedAt[l]);
+                checkBoundUse(scene, expected[l], walked[l], use, l, fraction(random), held, where);
             }
         }
     }
     EXPECT_GT(counts.aloneLanes, 0u);
     EXPECT_GT(counts.splitVisits, 0u);
     EXPECT_GT(counts.crossVisits, 0u);
+    EXPECT_GT(turnedAway, 0u);
+    EXPECT_GT(held, 0u);
 }
 
 struct CloudCase {

@@ -1,7 +1,7 @@
 // A tile's shadow queries answered in packets against the same queries asked
 // one at a time as shading asks them: every answer, every walk, every found
-// blocker and the cached blockers left behind, on the shipped show's frames
-// and on random clouds lit from inside.
+// blocker, the cached blockers left behind and the colours shaded from them,
+// on the shipped show's frames and on random clouds lit from inside.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -40,24 +40,51 @@ float askAndNote(void* context, uint32_t light, Vec3 point)
     Triangle*& cached = noting.cache->occluder[light];
     Triangle* const before = cached;
     const ShadowOutcome outcome = askShadow(noting.scene->nodes[0], point, noting.scene->lights[light].position, cached);
-    noting.asks->push_back({point, before, outcome.blocker, light, outcome.walked, outcome.shadowed, false, false, nullptr, nullptr});
+    noting.asks->push_back(
+        {point, before, outcome.blocker, light, outcome.walked, outcome.shadowed, false, false, nullptr, nullptr, {}});
     return shadowFactorFor(outcome.shadowed);
 }
 
-// The queries shading the tile's hits asks, one at a time, in its order.
-std::vector<ShadowAsk> askedOneByOne(const Scene& scene, const TileQueries& queries, Tile tile, OccluderCache& cache)
+// The queries shading the tile's hits asks, one at a time, in its order, and
+// the colours it gives the hits.
+std::vector<ShadowAsk> askedOneByOne(const Scene& scene, const TileQueries& queries, Tile tile, OccluderCache& cache,
+                                     std::vector<Vec3>& colours)
 {
     std::vector<ShadowAsk> asks;
     Noting noting = {&scene, &cache, &asks};
+    colours.clear();
     for (uint32_t j = 0; j < tile.rows; ++j)
         for (uint32_t i = 0; i < tile.columns; ++i) {
             const RayQuery& query = queries[j * TILE + i];
             if (!query.hitTriangle)
                 continue;
             const SurfaceHit hit = {surfacePoint(query), surfaceNormal(query), &query};
-            shade(scene, hit, *query.hitTriangle->material, ShadowAnswers{askAndNote, &noting});
+            colours.push_back(shade(scene, hit, *query.hitTriangle->material, ShadowAnswers{askAndNote, &noting}));
         }
     return asks;
+}
+
+// The hits shaded with the packets' answers must take the colours shading
+// one query at a time gives them, bit for bit.
+void checkShading(const Scene& scene, const TileQueries& queries, Tile tile, const TileShadows& shadows,
+                  const std::vector<Vec3>& expected, const std::string& where)
+{
+    size_t hit = 0;
+    uint32_t first = 0;
+    for (uint32_t j = 0; j < tile.rows; ++j)
+        for (uint32_t i = 0; i < tile.columns; ++i) {
+            const RayQuery& query = queries[j * TILE + i];
+            if (!query.hitTriangle)
+                continue;
+            const uint32_t end = shadows.asksEnd[j * TILE + i];
+            const SurfaceHit surface = {surfacePoint(query), surfaceNormal(query), &query};
+            const Vec3 colour = shadeAnswered(scene, surface, *query.hitTriangle->material,
+                                              shadows.asks.data() + first, shadows.asks.data() + end);
+            ASSERT_LT(hit, expected.size()) << where;
+            EXPECT_EQ(std::memcmp(&colour, &expected[hit++], sizeof colour), 0) << where << " pixel " << i << ", " << j;
+            first = end;
+        }
+    EXPECT_EQ(hit, expected.size()) << where;
 }
 
 struct Tally {
@@ -70,10 +97,12 @@ void checkTiles(const Scene& scene, TileQueries* tiles, const Tile* tileShapes, 
 {
     OccluderCache single = start, packets = start;
     TileShadows shadows;
+    std::vector<Vec3> colours;
     for (uint32_t t = 0; t < count; ++t) {
-        const std::vector<ShadowAsk> expected = askedOneByOne(scene, tiles[t], tileShapes[t], single);
+        const std::vector<ShadowAsk> expected = askedOneByOne(scene, tiles[t], tileShapes[t], single, colours);
         answerTileShadows(shadows, scene, tiles[t], tileShapes[t], packets);
         const std::string tile = where + " tile " + std::to_string(t);
+        checkShading(scene, tiles[t], tileShapes[t], shadows, colours, tile);
         ASSERT_EQ(shadows.asks.size(), expected.size()) << tile;
         for (size_t a = 0; a < expected.size(); ++a) {
             const ShadowAsk& e = expected[a];
