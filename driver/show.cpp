@@ -13,7 +13,8 @@
 #include "content/scene.h"
 #include "display/presenter.h"
 #include "driver/animation.h"
-#include "music/playback.h"
+#include "driver/player.h"
+#include "driver/seek.h"
 #include "music/song_stream.h"
 #include "music/song.h"
 #include "platform/console.h"
@@ -33,6 +34,8 @@ constexpr float GLOW_FACTOR = 0.14f;
 constexpr float GLOW_STRENGTH = 0.02f;
 constexpr float FADE_FACTOR = 0.99f;
 constexpr uint32_t CATCH_UP_LIMIT_MS = 1000;
+// A paused show looks at the keys this often, and computes nothing between.
+constexpr uint32_t PAUSED_LOOK_MS = 20;
 
 // Parts per thread: a few more parts than threads even out tiles that cost more than others.
 constexpr uint32_t PARTS_PER_THREAD = 2;
@@ -75,16 +78,16 @@ void runFixedSteps(ShowContext& c, ShowState& s)
         const uint32_t now = c.platform.tickCount();
         if (s.nextStepTick + CATCH_UP_LIMIT_MS < now)
             s.nextStepTick = now;  // after a stall, give up catching up
-        s.camera = computeCamera(c.scene);
+        s.camera = cameraAt(c.scene, s.pathTime);
         s.exposure = s.exposure * EXPOSURE_KEEP + increment;
     } while (s.nextStepTick < c.platform.tickCount());
 }
 
-float focusDistance()
+float focusDistance(const CameraView& camera)
 {
-    const float dx = cameraEye.x - cameraTarget.x;
-    const float dy = cameraEye.y - cameraTarget.y;
-    const float dz = cameraEye.z - cameraTarget.z;
+    const float dx = camera.eye.x - camera.target.x;
+    const float dy = camera.eye.y - camera.target.y;
+    const float dz = camera.eye.z - camera.target.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
@@ -122,9 +125,18 @@ void glowAndBlur(PostJob& job, uint32_t worker, uint32_t glowWorker)
         depthOfFieldBand(s.depthOfField, band);
 }
 
+// After a seek the exposure is taken where this picture settles it.
+void settleExposureIfAsked(ShowState& s)
+{
+    if (!s.exposureSettles)
+        return;
+    s.exposureSettles = false;
+    s.exposure = settledExposure(s.brightness);
+}
+
 void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
 {
-    PostJob post{s, rendered, focusDistance()};
+    PostJob post{s, rendered, focusDistance(s.camera)};
     if (sharesWork(s)) {
         // One pointer captured: small enough for the jobs to need no allocation.
         PostJob* job = &post;
@@ -138,6 +150,7 @@ void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
     notify(observer, PassPhase::BlurAndGlow);
     addImage(s.outputImage, s.glowImage);
     s.brightness = measureBrightness(s.outputImage) * s.layout.brightnessScale;
+    settleExposureIfAsked(s);
     scaleImage(s.outputImage, s.exposure);
     notify(observer, PassPhase::RestOfPost);
 }
@@ -189,14 +202,18 @@ void showPicture(ShowContext& c, ShowState& s)
         return;
     }
     packImage(s.frame, s.outputImage);
-    present(c.display, s.frame, c.console);
+    makeCells(c.display, s.frame);
+    s.lineDrawn = c.playerKeys && lineVisible(s.line, c.platform.tickCount());
+    if (s.lineDrawn)
+        drawLine(s.line, s.frame);
+    writeFrame(c.display, s.frame, c.console);
 }
 
 void showFrameRateTitle(ShowContext& c, ShowState& s)
 {
     if (!(s.frameCounter > TICK_RING_SIZE && s.frameCounter % 16 == 0))
         return;
-    const float seconds = float(c.platform.tickCount() - s.startTick) * 0.001f;
+    const float seconds = float(showTimeAt(s, c.platform.tickCount())) * 0.001f;
     // The stamp 63 passes back; the numerator stays 64000 all the same.
     const uint32_t span = s.stamp - s.tickRing[(s.frameCounter + 1) % TICK_RING_SIZE];
     const float rate = 64000.0f / float(span);
@@ -215,15 +232,27 @@ void wrapLoop(ShowContext& c, ShowState& s)
     const ShowSpan& span = c.span;
     if (span.loopEndMs == 0)
         return;
-    const uint32_t elapsed = c.platform.tickCount() - s.startTick;
+    const uint32_t now = c.platform.tickCount();
+    const uint32_t elapsed = now - s.startTick;
     if (elapsed < span.loopEndMs)
         return;
     const uint32_t length = span.loopEndMs - span.loopStartMs;
     const uint32_t back = (elapsed - span.loopStartMs) / length * length;
-    s.startTick += back;
-    animationTime = float(elapsed - back) * TICKS_TO_PATH_UNITS;
-    s.camera = computeCamera(c.scene);
-    startPlaybackAt(c.song, c.audio, elapsed - back, span.loopEndMs);
+    seekTo(c, s, elapsed - back, now, SeekExposure::Keep);
+}
+
+// A paused show shows the picture it holds, drawing it again only when the
+// on-screen line comes or goes; a new screen size gets a new picture.
+bool holdPicture(ShowContext& c, ShowState& s)
+{
+    const PictureLayout before = s.layout;
+    followScreen(c, s);
+    if (!(s.layout == before))
+        return false;
+    if (s.lineDrawn || (c.playerKeys && lineVisible(s.line, c.platform.tickCount())))
+        showPicture(c, s);
+    c.platform.sleep(PAUSED_LOOK_MS);
+    return true;
 }
 
 }  // namespace
@@ -231,6 +260,8 @@ void wrapLoop(ShowContext& c, ShowState& s)
 void showTitle(ShowContext& c, ShowState& s)
 {
     std::string title = s.title[0] != '\0' ? s.title : "Testfensterchen";
+    if (s.paused)
+        title += "  paused";
     if (!s.titleNote.empty())
         title += "  " + s.titleNote;
     c.console.setTitle(title.c_str());
@@ -239,17 +270,24 @@ void showTitle(ShowContext& c, ShowState& s)
 bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
 {
     const Path& eyePath = c.scene.paths[0];
-    if (!(float(eyePath.keyTimes[eyePath.keyCount - 1]) > animationTime))
+    if (!(float(eyePath.keyTimes[eyePath.keyCount - 1]) > s.pathTime))
         return false;
-    wrapLoop(c, s);
-    animationTime = float(c.platform.tickCount() - s.startTick) * TICKS_TO_PATH_UNITS;
-    updateLights(c.scene);
+    if (c.playerKeys)
+        followPlayerKeys(c, s);
+    if (s.paused && !s.redrawWhilePaused && holdPicture(c, s))
+        return !c.platform.escapePressed();
+    s.redrawWhilePaused = false;
+    if (!s.paused)
+        wrapLoop(c, s);
+    s.pathTime = pathTimeAt(showTimeAt(s, c.platform.tickCount()));
+    updateLights(c.scene, s.pathTime);
     s.stamp = c.platform.tickCount();
     s.tickRing[s.frameCounter % TICK_RING_SIZE] = s.stamp;
-    runFixedSteps(c, s);
+    if (!s.paused)
+        runFixedSteps(c, s);
     followScreen(c, s);
 
-    renderFrame(c.scene, s.camera, frameSharing(s));
+    renderFrame(c.scene, s.camera.matrix, frameSharing(s));
     notify(observer, PassPhase::Render);
     postProcess(s, *c.scene.renderImage, observer);
     showPicture(c, s);
@@ -343,18 +381,13 @@ void beginShow(ShowContext& c, ShowState& s)
         s.crew = openCrew(c.threads);
     // A show from the start runs exactly as designed: every offset below is 0.
     const ShowSpan& span = c.span;
-    animationTime = float(span.fromMs) * TICKS_TO_PATH_UNITS;
-    s.camera = computeCamera(c.scene);
-    s.startTick = c.platform.tickCount() - span.fromMs;
+    const uint32_t now = c.platform.tickCount();
     s.frameCounter = 0;
-    s.nextStepTick = c.platform.tickCount() - span.fromMs + c.warm.nextStepMs;
+    s.nextStepTick = now - span.fromMs + c.warm.nextStepMs;
     s.exposure = c.warm.exposure;
     s.brightness = c.warm.brightness;
-    startFrameCap(s.frameCap, c.maxFramesPerSecond, s.startTick + span.fromMs);
-    if (span.fromMs == 0 && span.loopEndMs == 0)
-        startPlayback(c.song, c.audio);
-    else
-        startPlaybackAt(c.song, c.audio, span.fromMs, span.loopEndMs);
+    startFrameCap(s.frameCap, c.maxFramesPerSecond, now);
+    seekTo(c, s, span.fromMs, now, SeekExposure::Keep);
 }
 
 void endShow(ShowContext& c)
