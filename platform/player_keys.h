@@ -45,6 +45,15 @@ inline uint32_t takeKeys(PlayerKeyQueue& queue, PlayerKey* keys, uint32_t capaci
     return taken;
 }
 
+// Windows virtual-key codes of the keys the player reads from console input records.
+constexpr uint16_t VIRTUAL_KEY_PAGE_UP = 0x21;
+constexpr uint16_t VIRTUAL_KEY_PAGE_DOWN = 0x22;
+constexpr uint16_t VIRTUAL_KEY_HOME = 0x24;
+constexpr uint16_t VIRTUAL_KEY_LEFT = 0x25;
+constexpr uint16_t VIRTUAL_KEY_UP = 0x26;
+constexpr uint16_t VIRTUAL_KEY_RIGHT = 0x27;
+constexpr uint16_t VIRTUAL_KEY_DOWN = 0x28;
+
 // The key a character typed on its own stands for; false for the rest.
 // 'q' is not among them: it ends the show as Escape does.
 inline bool playerKeyForCharacter(uint32_t character, PlayerKey& key)
@@ -63,4 +72,20 @@ inline bool playerKeyForCharacter(uint32_t character, PlayerKey& key)
         return true;
     }
     return false;
+}
+
+// The key a console key record stands for: the arrows, Home and the page
+// keys by their virtual-key code, the rest by the character they typed.
+inline bool playerKeyForConsoleKey(uint16_t virtualKey, uint32_t character, PlayerKey& key)
+{
+    switch (virtualKey) {
+    case VIRTUAL_KEY_LEFT: key = PlayerKey::Back; return true;
+    case VIRTUAL_KEY_RIGHT: key = PlayerKey::Forward; return true;
+    case VIRTUAL_KEY_DOWN: key = PlayerKey::LongBack; return true;
+    case VIRTUAL_KEY_UP: key = PlayerKey::LongForward; return true;
+    case VIRTUAL_KEY_HOME: key = PlayerKey::Start; return true;
+    case VIRTUAL_KEY_PAGE_UP: key = PlayerKey::PreviousChapter; return true;
+    case VIRTUAL_KEY_PAGE_DOWN: key = PlayerKey::NextChapter; return true;
+    default: return playerKeyForCharacter(character, key);
+    }
 }
