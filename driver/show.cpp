@@ -34,8 +34,6 @@ constexpr float GLOW_FACTOR = 0.14f;
 constexpr float GLOW_STRENGTH = 0.02f;
 constexpr float FADE_FACTOR = 0.99f;
 constexpr uint32_t CATCH_UP_LIMIT_MS = 1000;
-// A paused show looks at the keys this often, and computes nothing between.
-constexpr uint32_t PAUSED_LOOK_MS = 20;
 
 // Parts per thread: a few more parts than threads even out tiles that cost more than others.
 constexpr uint32_t PARTS_PER_THREAD = 2;
@@ -241,16 +239,16 @@ void wrapLoop(ShowContext& c, ShowState& s)
     seekTo(c, s, elapsed - back, now, SeekExposure::Keep);
 }
 
-// A paused show shows the picture it holds, drawing it again only when the
-// on-screen line comes or goes; a new screen size gets a new picture.
+// A paused show shows the picture it holds, written again at every look
+// (a terminal taken back after Ctrl-Z and fg is drawn anew, the on-screen
+// line comes and goes); a new screen size gets a new picture.
 bool holdPicture(ShowContext& c, ShowState& s)
 {
     const PictureLayout before = s.layout;
     followScreen(c, s);
     if (!(s.layout == before))
         return false;
-    if (s.lineDrawn || (c.playerKeys && lineVisible(s.line, c.platform.tickCount())))
-        showPicture(c, s);
+    showPicture(c, s);
     c.platform.sleep(PAUSED_LOOK_MS);
     return true;
 }

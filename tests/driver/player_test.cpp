@@ -195,24 +195,26 @@ TEST(Player, PauseHoldsPictureClockAndMusicThenGoesOnWhereItStood)
                 rig.console.titles[rig.console.titles.size() - 2].find("paused") != std::string::npos &&
                 rig.console.titles.back().find("paused") == std::string::npos);
 
-    // While paused: the held picture with the line, the same 1 s apart, then once without the line.
+    // While paused: the held picture with the line, the same 1 s apart, then without the line.
     const Cells& held = rig.console.pictures.at(2);
-    const uint32_t pausedAt = rig.console.ticks.at(3);
-    std::vector<size_t> paused;
-    for (size_t i = 3; i + 2 < rig.console.pictures.size(); ++i)
-        paused.push_back(i);
-    ASSERT_GE(paused.size(), 2u);
-    for (size_t i : paused)
+    const size_t firstPaused = 3, afterPaused = rig.console.pictures.size() - 2;
+    const uint32_t pausedAt = rig.console.ticks.at(firstPaused);
+    ASSERT_EQ(rig.console.ticks.at(afterPaused - 1), pausedAt + (PAUSED_TAKES - 1) * PAUSED_LOOK_MS);
+    size_t lineGone = afterPaused;
+    for (size_t i = firstPaused; i < afterPaused; ++i) {
         EXPECT_TRUE(sameCells(withoutBottomRow(rig.console.pictures[i]), withoutBottomRow(held))) << "picture " << i;
-    size_t secondLater = paused.front();
+        if (lineGone == afterPaused && sameCells(rig.console.pictures[i], held))
+            lineGone = i;
+    }
+    size_t secondLater = firstPaused;
     while (rig.console.ticks[secondLater] < pausedAt + 1000)
         ++secondLater;
-    EXPECT_TRUE(sameCells(rig.console.pictures[secondLater], rig.console.pictures[paused.front()]));
-    EXPECT_EQ(bottomRow(rig.console.pictures[paused.front()]).substr(0, 15), " || 0:00 / 0:40");
-    const size_t lastPaused = paused.back();
-    EXPECT_GE(rig.console.ticks[lastPaused], pausedAt + ON_SCREEN_LINE_MS) << "the line stayed its time";
-    EXPECT_LT(rig.console.ticks[lastPaused], pausedAt + ON_SCREEN_LINE_MS + 40);
-    EXPECT_TRUE(sameCells(rig.console.pictures[lastPaused], held)) << "the line went, the picture stayed";
+    EXPECT_TRUE(sameCells(rig.console.pictures[secondLater], rig.console.pictures[firstPaused]));
+    EXPECT_EQ(bottomRow(rig.console.pictures[firstPaused]).substr(0, 15), " || 0:00 / 0:40");
+    ASSERT_LT(lineGone, afterPaused) << "the line never went";
+    EXPECT_EQ(rig.console.ticks[lineGone], pausedAt + ON_SCREEN_LINE_MS) << "the line stayed its time, no longer";
+    for (size_t i = lineGone; i < afterPaused; ++i)
+        EXPECT_TRUE(sameCells(rig.console.pictures[i], held)) << "picture " << i;
 }
 
 TEST(Player, WithoutPlayerKeysNoKeyIsTakenAndNoLineDrawn)
