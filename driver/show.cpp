@@ -249,7 +249,6 @@ bool holdPicture(ShowContext& c, ShowState& s)
     if (!(s.layout == before))
         return false;
     showPicture(c, s);
-    c.platform.sleep(PAUSED_LOOK_MS);
     return true;
 }
 
@@ -404,6 +403,8 @@ void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
     if (!c.platform.escapePressed()) {
         while (runPass(c, s, observer)) {
             sleepOutInterval(c, s);
+            if (s.paused)
+                c.platform.sleep(PAUSED_LOOK_MS);
             if (c.passBreak)
                 c.passBreak->betweenPasses(c, s);
         }

@@ -32,8 +32,8 @@ constexpr uint32_t FADE_OUT_STEPS = 200;
 constexpr uint32_t FADE_OUT_STEP_MS = 10;
 constexpr uint32_t TICK_RING_SIZE = 64;
 constexpr uint32_t MAX_SHOW_THREADS = 4;
-// A paused show looks at the keys (and shows its picture) this often, and
-// computes nothing between.
+// runShow looks at a paused show's keys (and shows its picture) this
+// often, and computes nothing between.
 constexpr uint32_t PAUSED_LOOK_MS = 20;
 
 // The stretch of the show that plays: from where, and what over and over.
