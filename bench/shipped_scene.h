@@ -69,11 +69,12 @@ inline Scene& scene()
 inline CameraMatrix poseAt(Scene& s, float fraction, float* focus = nullptr)
 {
     const Path& flight = s.paths[0];
-    animationTime = float(flight.keyTimes[flight.keyCount - 1]) * fraction;
-    updateLights(s);
-    const CameraMatrix camera = computeCamera(s);
+    const float time = float(flight.keyTimes[flight.keyCount - 1]) * fraction;
+    updateLights(s, time);
+    const CameraView view = cameraAt(s, time);
+    const CameraMatrix camera = view.matrix;
     if (focus) {
-        const Vec3 d = cameraEye - cameraTarget;
+        const Vec3 d = view.eye - view.target;
         *focus = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     }
     return camera;

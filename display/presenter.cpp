@@ -91,17 +91,25 @@ void makeHalfCells(CellFrame& frame)
 
 }  // namespace
 
-void present(const TextDisplay& display, CellFrame& frame, Console& console)
+void makeCells(const TextDisplay& display, CellFrame& frame)
+{
+    if (frame.mode == CellMode::Shade)
+        makeShadeCells(display, frame);
+    else
+        makeHalfCells(frame);
+}
+
+void writeFrame(const TextDisplay& display, const CellFrame& frame, Console& console)
 {
     const int columns = int(frame.columns), rows = int(frame.rows);
-    if (frame.mode == CellMode::Shade) {
-        makeShadeCells(display, frame);
-    } else {
-        makeHalfCells(frame);
-        if (frame.directColour) {
-            console.writeColourCells(display.console, frame.colourCells.data(), columns, rows);
-            return;
-        }
-    }
-    console.writeCells(display.console, frame.cells.data(), columns, rows);
+    if (frame.mode == CellMode::Half && frame.directColour)
+        console.writeColourCells(display.console, frame.colourCells.data(), columns, rows);
+    else
+        console.writeCells(display.console, frame.cells.data(), columns, rows);
+}
+
+void present(const TextDisplay& display, CellFrame& frame, Console& console)
+{
+    makeCells(display, frame);
+    writeFrame(display, frame, console);
 }

@@ -44,3 +44,6 @@ ConsoleCell cellForColour(const TextDisplay& display, uint32_t packed);
 // shade cells through the lookup table; half cells as upper half blocks, in
 // their own colours or the nearest of the 16.
 void present(const TextDisplay& display, CellFrame& frame, Console& console);
+// present() in its two halves, so that something may be drawn over the cells between.
+void makeCells(const TextDisplay& display, CellFrame& frame);
+void writeFrame(const TextDisplay& display, const CellFrame& frame, Console& console);

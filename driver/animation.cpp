@@ -3,10 +3,6 @@
 
 #include <cmath>
 
-float animationTime = 0.0f;
-Vec3 cameraEye = {0.0f, 0.0f, 0.0f};
-Vec3 cameraTarget = {0.0f, 0.0f, 0.0f};
-
 namespace {
 
 // Added under the square root so that a zero vector normalises to zero, not NaN.
@@ -39,26 +35,26 @@ Vec3 evaluatePath(const Path& path, float time)
     return path.positions[s] + (path.positions[next] - path.positions[s]) * f;
 }
 
-Vec3 evaluatePath(const Path& path) { return evaluatePath(path, animationTime); }
-
-void updateLights(Scene& scene)
+void updateLights(Scene& scene, float time)
 {
     for (uint32_t i = 0; i < scene.lightCount; ++i) {
         Light& light = scene.lights[i];
         if (light.pathIndex == LIGHT_STANDS_STILL)
             continue;
-        Vec3 p = evaluatePath(scene.paths[light.pathIndex]);
+        Vec3 p = evaluatePath(scene.paths[light.pathIndex], time);
         // Moved by the difference rather than assigned: in single precision the
         // result can differ from p in the last bit, and that is what it was.
         light.position = light.position + (p - light.position);
     }
 }
 
-CameraMatrix computeCamera(Scene& scene)
+CameraView cameraAt(const Scene& scene, float time)
 {
-    cameraEye = evaluatePath(scene.paths[0]);
-    cameraTarget = evaluatePath(scene.paths[1]);
-    return lookAt(cameraEye, Vec3{0.0f, 1.0f, 0.0f}, cameraTarget);
+    CameraView view;
+    view.eye = evaluatePath(scene.paths[0], time);
+    view.target = evaluatePath(scene.paths[1], time);
+    view.matrix = lookAt(view.eye, Vec3{0.0f, 1.0f, 0.0f}, view.target);
+    return view;
 }
 
 CameraMatrix lookAt(Vec3 eye, Vec3 up, Vec3 target)

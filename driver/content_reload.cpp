@@ -12,12 +12,13 @@
 #include "bsp/prepare_geometry.h"
 #include "content/scene.h"
 #include "driver/animation.h"
+#include "driver/seek.h"
 #include "driver/startup.h"
-#include "music/playback.h"
 #include "music/song.h"
 #include "music/song_stream.h"
 #include "music/synthesiser.h"
 #include "platform/floating_point_mode.h"
+#include "platform/show_platform.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ struct StreamCloser {
 std::string unfitReason(const ShowContext& c, const ShowState& s, const Scene& scene, const std::string& path)
 {
     const uint32_t flight = flightMilliseconds(scene);
-    const uint32_t needed = c.span.loopEndMs > 0 ? c.span.loopEndMs : c.platform.tickCount() - s.startTick;
+    const uint32_t needed = c.span.loopEndMs > 0 ? c.span.loopEndMs : showTimeAt(s, c.platform.tickCount());
     if (needed <= flight)
         return {};
     return path + ": its flight ends at " + millisecondsLabel(flight) + " s, before " + millisecondsLabel(needed) +
@@ -104,7 +105,8 @@ void buildContent(const std::vector<uint8_t>& blob, Scene& scene, Song& song)
 
 void swapInContent(ShowContext& c, ShowState& s, Scene& scene, Song& song)
 {
-    const uint32_t showTime = c.platform.tickCount() - s.startTick;
+    const uint32_t now = c.platform.tickCount();
+    const uint32_t showTime = showTimeAt(s, now);
     // The old song may still be in the making: its filler stops before its
     // samples go. The new song is whole.
     if (c.songStream) {
@@ -112,16 +114,14 @@ void swapInContent(ShowContext& c, ShowState& s, Scene& scene, Song& song)
         c.songStream = nullptr;
         c.audio.finalEnd = nullptr;
     }
-    // The device lets go of the old samples when it takes the new ones.
-    startPlaybackAt(song, c.audio, showTime, c.span.loopEndMs);
     swapScenes(c.scene, scene);
     swapSongs(c.song, song);
+    s.layout = PictureLayout();  // the new scene's render image takes the picture's size
+    updateLights(c.scene, pathTimeAt(showTime));
+    // The device lets go of the old samples when it takes the new ones.
+    seekTo(c, s, showTime, now, SeekExposure::Keep);
     delete[] song.pcm;
     song.pcm = nullptr;
-    s.layout = PictureLayout();  // the new scene's render image takes the picture's size
-    animationTime = float(showTime) * TICKS_TO_PATH_UNITS;
-    updateLights(c.scene);
-    s.camera = computeCamera(c.scene);
 }
 
 void ContentWatch::betweenPasses(ShowContext& c, ShowState& s)

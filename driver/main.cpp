@@ -288,6 +288,7 @@ int runTerminalShow(const CommandLine& options, const FileStamp& watched, const 
         context.span = span;
         context.warm = warm.warm;
         context.passBreak = options.watch ? &watch : nullptr;
+        context.playerKeys = true;
         runShow(context, state);
         native.close();
         cropped = state.cropped;

@@ -13,7 +13,8 @@
 #include "content/scene.h"
 #include "display/presenter.h"
 #include "driver/animation.h"
-#include "music/playback.h"
+#include "driver/player.h"
+#include "driver/seek.h"
 #include "music/song_stream.h"
 #include "music/song.h"
 #include "platform/console.h"
@@ -75,16 +76,16 @@ void runFixedSteps(ShowContext& c, ShowState& s)
         const uint32_t now = c.platform.tickCount();
         if (s.nextStepTick + CATCH_UP_LIMIT_MS < now)
             s.nextStepTick = now;  // after a stall, give up catching up
-        s.camera = computeCamera(c.scene);
+        s.camera = cameraAt(c.scene, s.pathTime);
         s.exposure = s.exposure * EXPOSURE_KEEP + increment;
     } while (s.nextStepTick < c.platform.tickCount());
 }
 
-float focusDistance()
+float focusDistance(const CameraView& camera)
 {
-    const float dx = cameraEye.x - cameraTarget.x;
-    const float dy = cameraEye.y - cameraTarget.y;
-    const float dz = cameraEye.z - cameraTarget.z;
+    const float dx = camera.eye.x - camera.target.x;
+    const float dy = camera.eye.y - camera.target.y;
+    const float dz = camera.eye.z - camera.target.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
@@ -126,9 +127,18 @@ void glowAndBlurBands(PostJob& job)
     }
 }
 
+// After a seek the exposure is taken where this picture settles it.
+void settleExposureIfAsked(ShowState& s)
+{
+    if (!s.exposureSettles)
+        return;
+    s.exposureSettles = false;
+    s.exposure = settledExposure(s.brightness);
+}
+
 void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
 {
-    PostJob post{s, rendered, focusDistance()};
+    PostJob post{s, rendered, focusDistance(s.camera)};
     if (sharesWork(s)) {
         // One pointer captured: small enough for the jobs to need no allocation.
         PostJob* job = &post;
@@ -142,6 +152,7 @@ void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
     notify(observer, PassPhase::BlurAndGlow);
     addImage(s.outputImage, s.glowImage);
     s.brightness = measureBrightness(s.outputImage) * s.layout.brightnessScale;
+    settleExposureIfAsked(s);
     scaleImage(s.outputImage, s.exposure);
     notify(observer, PassPhase::RestOfPost);
 }
@@ -193,14 +204,18 @@ void showPicture(ShowContext& c, ShowState& s)
         return;
     }
     packImage(s.frame, s.outputImage);
-    present(c.display, s.frame, c.console);
+    makeCells(c.display, s.frame);
+    s.lineDrawn = c.playerKeys && lineVisible(s.line, c.platform.tickCount());
+    if (s.lineDrawn)
+        drawLine(s.line, s.frame);
+    writeFrame(c.display, s.frame, c.console);
 }
 
 void showFrameRateTitle(ShowContext& c, ShowState& s)
 {
     if (!(s.frameCounter > TICK_RING_SIZE && s.frameCounter % 16 == 0))
         return;
-    const float seconds = float(c.platform.tickCount() - s.startTick) * 0.001f;
+    const float seconds = float(showTimeAt(s, c.platform.tickCount())) * 0.001f;
     // The stamp 63 passes back; the numerator stays 64000 all the same.
     const uint32_t span = s.stamp - s.tickRing[(s.frameCounter + 1) % TICK_RING_SIZE];
     const float rate = 64000.0f / float(span);
@@ -219,15 +234,26 @@ void wrapLoop(ShowContext& c, ShowState& s)
     const ShowSpan& span = c.span;
     if (span.loopEndMs == 0)
         return;
-    const uint32_t elapsed = c.platform.tickCount() - s.startTick;
+    const uint32_t now = c.platform.tickCount();
+    const uint32_t elapsed = now - s.startTick;
     if (elapsed < span.loopEndMs)
         return;
     const uint32_t length = span.loopEndMs - span.loopStartMs;
     const uint32_t back = (elapsed - span.loopStartMs) / length * length;
-    s.startTick += back;
-    animationTime = float(elapsed - back) * TICKS_TO_PATH_UNITS;
-    s.camera = computeCamera(c.scene);
-    startPlaybackAt(c.song, c.audio, elapsed - back, span.loopEndMs);
+    seekTo(c, s, elapsed - back, now, SeekExposure::Keep);
+}
+
+// A paused show shows the picture it holds, written again at every look
+// (a terminal taken back after Ctrl-Z and fg is drawn anew, the on-screen
+// line comes and goes); a new screen size gets a new picture.
+bool holdPicture(ShowContext& c, ShowState& s)
+{
+    const PictureLayout before = s.layout;
+    followScreen(c, s);
+    if (!(s.layout == before))
+        return false;
+    showPicture(c, s);
+    return true;
 }
 
 }  // namespace
@@ -235,6 +261,8 @@ void wrapLoop(ShowContext& c, ShowState& s)
 void showTitle(ShowContext& c, ShowState& s)
 {
     std::string title = s.title[0] != '\0' ? s.title : "Testfensterchen";
+    if (s.paused)
+        title += "  paused";
     if (!s.titleNote.empty())
         title += "  " + s.titleNote;
     c.console.setTitle(title.c_str());
@@ -243,17 +271,24 @@ void showTitle(ShowContext& c, ShowState& s)
 bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
 {
     const Path& eyePath = c.scene.paths[0];
-    if (!(float(eyePath.keyTimes[eyePath.keyCount - 1]) > animationTime))
+    if (!(float(eyePath.keyTimes[eyePath.keyCount - 1]) > s.pathTime))
         return false;
-    wrapLoop(c, s);
-    animationTime = float(c.platform.tickCount() - s.startTick) * TICKS_TO_PATH_UNITS;
-    updateLights(c.scene);
+    if (c.playerKeys)
+        followPlayerKeys(c, s);
+    if (s.paused && !s.redrawWhilePaused && holdPicture(c, s))
+        return !c.platform.escapePressed();
+    s.redrawWhilePaused = false;
+    if (!s.paused)
+        wrapLoop(c, s);
+    s.pathTime = pathTimeAt(showTimeAt(s, c.platform.tickCount()));
+    updateLights(c.scene, s.pathTime);
     s.stamp = c.platform.tickCount();
     s.tickRing[s.frameCounter % TICK_RING_SIZE] = s.stamp;
-    runFixedSteps(c, s);
+    if (!s.paused)
+        runFixedSteps(c, s);
     followScreen(c, s);
 
-    renderFrame(c.scene, s.camera, frameSharing(s));
+    renderFrame(c.scene, s.camera.matrix, frameSharing(s));
     notify(observer, PassPhase::Render);
     postProcess(s, *c.scene.renderImage, observer);
     showPicture(c, s);
@@ -347,18 +382,13 @@ void beginShow(ShowContext& c, ShowState& s)
         s.crew = openCrew(c.threads);
     // A show from the start runs exactly as designed: every offset below is 0.
     const ShowSpan& span = c.span;
-    animationTime = float(span.fromMs) * TICKS_TO_PATH_UNITS;
-    s.camera = computeCamera(c.scene);
-    s.startTick = c.platform.tickCount() - span.fromMs;
+    const uint32_t now = c.platform.tickCount();
     s.frameCounter = 0;
-    s.nextStepTick = c.platform.tickCount() - span.fromMs + c.warm.nextStepMs;
+    s.nextStepTick = now - span.fromMs + c.warm.nextStepMs;
     s.exposure = c.warm.exposure;
     s.brightness = c.warm.brightness;
-    startFrameCap(s.frameCap, c.maxFramesPerSecond, s.startTick + span.fromMs);
-    if (span.fromMs == 0 && span.loopEndMs == 0)
-        startPlayback(c.song, c.audio);
-    else
-        startPlaybackAt(c.song, c.audio, span.fromMs, span.loopEndMs);
+    startFrameCap(s.frameCap, c.maxFramesPerSecond, now);
+    seekTo(c, s, span.fromMs, now, SeekExposure::Keep);
 }
 
 void endShow(ShowContext& c)
@@ -377,6 +407,8 @@ void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
     if (!c.platform.escapePressed()) {
         while (runPass(c, s, observer)) {
             sleepOutInterval(c, s);
+            if (s.paused)
+                c.platform.sleep(PAUSED_LOOK_MS);
             if (c.passBreak)
                 c.passBreak->betweenPasses(c, s);
         }

@@ -10,7 +10,9 @@
 
 #include "display/cell_frame.h"
 #include "raytrace/camera_matrix.h"
+#include "driver/animation.h"
 #include "driver/frame_cap.h"
+#include "driver/on_screen_line.h"
 #include "driver/picture_layout.h"
 #include "platform/console.h"
 #include "post/depth_of_field.h"
@@ -31,8 +33,9 @@ constexpr uint32_t FADE_OUT_STEPS = 200;
 constexpr uint32_t FADE_OUT_STEP_MS = 10;
 constexpr uint32_t TICK_RING_SIZE = 64;
 constexpr uint32_t MAX_SHOW_THREADS = 4;
-// The animation clock runs at 2.25 path time units per millisecond.
-constexpr float TICKS_TO_PATH_UNITS = 2.25f;
+// runShow looks at a paused show's keys (and shows its picture) this
+// often, and computes nothing between.
+constexpr uint32_t PAUSED_LOOK_MS = 20;
 
 // The stretch of the show that plays: from where, and what over and over.
 struct ShowSpan {
@@ -80,6 +83,9 @@ struct ShowContext {
     PassBreak* passBreak = nullptr;  // none: the content stays as it is
     // The filler still making the song, if any: stopped before the song is released.
     SongStream* songStream = nullptr;
+    // The viewer's keys pause, seek and mute, and the on-screen line answers
+    // them; headless runs take no keys and draw no line.
+    bool playerKeys = false;
 };
 
 // The phases of one pass, for whoever measures them.
@@ -98,7 +104,11 @@ struct ShowState {
     uint32_t stamp = 0;
     float exposure = 1.0f;
     float brightness = 1.0f;  // of the last final picture, before exposure
-    CameraMatrix camera{};
+    // The next picture sets the exposure where that picture settles it, as
+    // a show started there without a replay begins.
+    bool exposureSettles = false;
+    float pathTime = 0.0f;  // the animation clock of the last pass, or where a seek put it
+    CameraView camera;      // as the last fixed step or seek left it
     Image scratchImage{1, 1};
     Image glowSourceImage{1, 1};
     Image glowImage{1, 1};
@@ -115,6 +125,16 @@ struct ShowState {
     std::shared_ptr<ThreadCrew> crew;  // the helper threads that share the frames' work
     FrameCap frameCap;                 // runShow's pacing of the passes
     std::string titleNote;             // shown after the frame rate in the title when not empty
+    // The player: a paused show holds its show time and its picture; a
+    // seek while paused shows the new place once.
+    bool paused = false;
+    uint32_t heldShowMs = 0;     // the show time a paused show holds
+    uint32_t pausedAtTick = 0;
+    bool redrawWhilePaused = false;
+    bool muted = false;
+    uint32_t seeks = 0;          // seeks made, each after all the keys that asked for it
+    OnScreenLine line;           // over the bottom row of the picture for a moment after a key
+    bool lineDrawn = false;      // the last picture shown had the line over it
 };
 
 // Everything after the geometry is prepared: console set-up, the show loop,

@@ -90,6 +90,11 @@ bool PosixShowPlatform::escapePressed()
     return pressed;
 }
 
+uint32_t PosixShowPlatform::takePlayerKeys(PlayerKey* keys, uint32_t capacity)
+{
+    return takeKeys(parser_.keys, keys, capacity);
+}
+
 void PosixShowPlatform::setShowFloatingPointMode()
 {
     ::setShowFloatingPointMode();

@@ -9,9 +9,9 @@
 class PosixShowPlatform final : public ShowPlatform {
 public:
     // Reads keys from keyboardFd (a terminal in the mode the console set,
-    // or -1 for none); Ctrl-C counts as Escape either way. Ctrl-Z suspends
-    // the show with its terminal session, pausing `audio` (may be null)
-    // meanwhile.
+    // or -1 for none); Ctrl-C and 'q' count as Escape either way. Ctrl-Z
+    // suspends the show with its terminal session, pausing `audio` (may be
+    // null) meanwhile; a show the viewer paused stays paused after it.
     explicit PosixShowPlatform(int keyboardFd, AudioOutput* audio = nullptr);
 
     // The time the show spent suspended is left out, so that picture and
@@ -19,6 +19,7 @@ public:
     uint32_t tickCount() override;
     void sleep(uint32_t milliseconds) override;
     bool escapePressed() override;
+    uint32_t takePlayerKeys(PlayerKey* keys, uint32_t capacity) override;
     void setShowFloatingPointMode() override;
 
 private:

@@ -98,7 +98,7 @@ bool SdlAudioOutput::playStretch(const int16_t* samples, uint32_t first, uint32_
         device = 0;
         return false;
     }
-    SDL_PauseAudioDevice(device, 0);
+    SDL_PauseAudioDevice(device, suspended || held ? 1 : 0);
     return true;
 }
 
@@ -122,8 +122,16 @@ void SdlAudioOutput::stop()
 
 void SdlAudioOutput::pause(bool paused)
 {
+    suspended = paused;
     if (device != 0)
-        SDL_PauseAudioDevice(device, paused ? 1 : 0);
+        SDL_PauseAudioDevice(device, suspended || held ? 1 : 0);
+}
+
+void SdlAudioOutput::hold(bool viewerHolds)
+{
+    held = viewerHolds;
+    if (device != 0)
+        SDL_PauseAudioDevice(device, suspended || held ? 1 : 0);
 }
 
 uint32_t queuedAudioBytes(const SdlAudioOutput& output)

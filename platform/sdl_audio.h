@@ -15,6 +15,8 @@ struct SdlAudioOutput : AudioOutput {
     const int16_t* buffer = nullptr;
     uint32_t queuedEnd = 0;
     uint32_t stretchEnd = 0;
+    bool suspended = false;  // by pause(): the program is stopped
+    bool held = false;       // by hold(): the viewer paused or muted
 
     SdlAudioOutput() = default;
     SdlAudioOutput(const SdlAudioOutput&) = delete;
@@ -32,8 +34,10 @@ struct SdlAudioOutput : AudioOutput {
     bool playStretch(const int16_t* samples, uint32_t first, uint32_t end) override;
     // Closes the device and releases SDL's audio subsystem; idempotent.
     void stop() override;
-    // The queue keeps its place while the device is paused.
+    // The queue keeps its place while the device is paused or held; it
+    // plays only when neither.
     void pause(bool paused) override;
+    void hold(bool held) override;
     // Queues the values made final since the last call.
     void feed() override;
 };

@@ -7,13 +7,19 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/player_keys.h"
+
 struct ShowPlatform {
     virtual ~ShowPlatform() = default;
     // Milliseconds as an unsigned 32-bit count; differences wrap.
     virtual uint32_t tickCount() = 0;
     virtual void sleep(uint32_t milliseconds) = 0;
     // True when Escape is held or was pressed since the previous query.
+    // A platform that reads a keyboard reads it here, keeping the player's
+    // keys for takePlayerKeys.
     virtual bool escapePressed() = 0;
+    // The player's keys read since the last call, oldest first, up to capacity.
+    virtual uint32_t takePlayerKeys(PlayerKey*, uint32_t) { return 0; }
     // Round toward zero, denormals flushed to zero, every exception masked.
     virtual void setShowFloatingPointMode() = 0;
 };
@@ -36,6 +42,10 @@ struct AudioOutput {
     // Holds playback where it is (true) or goes on from there (false), for
     // a show that is suspended; nothing happens when nothing plays.
     virtual void pause(bool) {}
+    // Holds playback for the viewer (paused or muted), apart from pause():
+    // the device sounds only when neither holds it, and a stretch handed
+    // over while held waits too.
+    virtual void hold(bool held) { pause(held); }
     // Called between the show's passes: an output that copies the samples
     // rather than reading them as it plays takes those made final since.
     virtual void feed() {}

@@ -8,6 +8,11 @@ EM_JS(int, startPageSong, (uint32_t sampleCount), { return Module.startSong(samp
 EM_JS(int, startPageSongStretch, (uint32_t firstFrame, uint32_t endFrame),
       { return Module.startSong(endFrame - firstFrame, firstFrame) ? 1 : 0; });
 EM_JS(void, stopPageSong, (), { Module.stopSong(); });
+// A page without the call plays on: the picture still holds.
+EM_JS(void, holdPageSong, (int held), {
+    if (Module.holdSong)
+        Module.holdSong(held != 0);
+});
 
 void WebConsole::setTitle(const char* title)
 {
@@ -63,4 +68,9 @@ bool WebAudioOutput::playStretch(const int16_t*, uint32_t first, uint32_t end)
 void WebAudioOutput::stop()
 {
     stopPageSong();
+}
+
+void WebAudioOutput::hold(bool held)
+{
+    holdPageSong(held ? 1 : 0);
 }

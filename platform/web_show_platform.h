@@ -41,11 +41,13 @@ struct WebShowPlatform : ShowPlatform {
     bool simulated = false;
     uint32_t simulatedNow = 0;
     bool escape = false;  // pressed since the last query
+    PlayerKeyQueue keys;  // the page's player keys, for the next pass
 
     uint32_t tickCount() override;
     // Never called while the page drives the frames; a browser page cannot block.
     void sleep(uint32_t milliseconds) override;
     bool escapePressed() override;
+    uint32_t takePlayerKeys(PlayerKey* taken, uint32_t capacity) override { return takeKeys(keys, taken, capacity); }
     // WebAssembly rounds to nearest and keeps denormals; it has no other mode.
     void setShowFloatingPointMode() override {}
 };
@@ -58,4 +60,6 @@ struct WebAudioOutput : AudioOutput {
     // The page's buffer from the frame of `first` to that of `end`.
     bool playStretch(const int16_t* samples, uint32_t first, uint32_t end) override;
     void stop() override;
+    // Suspends the page's audio context, or resumes it where it stood.
+    void hold(bool held) override;
 };

@@ -33,6 +33,8 @@ bool WindowsAudioOutput::play(const int16_t* samples, uint32_t sampleCount)
     header.lpData = reinterpret_cast<LPSTR>(const_cast<int16_t*>(samples));
     header.dwBufferLength = DWORD(bytes);
     headerPrepared = waveOutPrepareHeader(device, &header, sizeof header) == MMSYSERR_NOERROR;
+    if (held)
+        waveOutPause(device);
     if (!headerPrepared || waveOutWrite(device, &header, sizeof header) != MMSYSERR_NOERROR) {
         stop();
         return false;
@@ -53,6 +55,17 @@ void WindowsAudioOutput::stop()
     waveOutClose(device);
     device = nullptr;
     header = WAVEHDR{};
+}
+
+void WindowsAudioOutput::hold(bool viewerHolds)
+{
+    held = viewerHolds;
+    if (device == nullptr)
+        return;
+    if (held)
+        waveOutPause(device);
+    else
+        waveOutRestart(device);
 }
 
 bool waveBufferDone(const WindowsAudioOutput& output)

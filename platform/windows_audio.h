@@ -15,6 +15,7 @@ struct WindowsAudioOutput final : AudioOutput {
     HWAVEOUT device = nullptr;
     WAVEHDR header{};
     bool headerPrepared = false;
+    bool held = false;  // by hold(): the viewer paused or muted
 
     WindowsAudioOutput() = default;
     WindowsAudioOutput(const WindowsAudioOutput&) = delete;
@@ -29,6 +30,9 @@ struct WindowsAudioOutput final : AudioOutput {
     // waveOutReset, waveOutUnprepareHeader, waveOutClose: afterwards the
     // device no longer touches the samples. Idempotent.
     void stop() override;
+    // waveOutPause or waveOutRestart: the device keeps its place. A buffer
+    // handed over while held waits for the restart.
+    void hold(bool viewerHolds) override;
 };
 
 // The device has played the whole buffer (or was reset); false while it

@@ -43,7 +43,7 @@ struct NativeShowParts {
     TerminalScreen screen;
 
     explicit NativeShowParts(const NativeShowRequest& request)
-        : path(choosePath(request, facts)), platform(true, path == ConsolePath::Vt),
+        : path(choosePath(request, facts)), platform(true, true),
           screen(link, chooseWindowsColourMode(request.colours, path, facts))
     {
     }

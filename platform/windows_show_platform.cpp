@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <float.h>
@@ -102,8 +103,13 @@ bool WindowsShowPlatform::interrupted() const
     return interrupts.load() != interruptsBefore_;
 }
 
+uint32_t WindowsShowPlatform::takePlayerKeys(PlayerKey* keys, uint32_t capacity)
+{
+    return takeKeys(keys_, keys, capacity);
+}
+
 // Takes every waiting record; other keys, and the resize and focus
-// records, mean nothing to the show. An Escape seen stays seen.
+// records, mean nothing to the show. An Escape (or 'q') seen stays seen.
 bool WindowsShowPlatform::escapeInConsoleInput()
 {
     const HANDLE input = static_cast<HANDLE>(input_);
@@ -114,9 +120,18 @@ bool WindowsShowPlatform::escapeInConsoleInput()
         if (!ReadConsoleInputW(input, records, DWORD(std::size(records)), &read) || read == 0)
             break;
         for (DWORD i = 0; i < read; ++i) {
-            const INPUT_RECORD& record = records[i];
-            escapeSeen_ = escapeSeen_ || (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
-                                          record.Event.KeyEvent.wVirtualKeyCode == VK_ESCAPE);
+            if (records[i].EventType != KEY_EVENT || !records[i].Event.KeyEvent.bKeyDown)
+                continue;
+            const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+            const wchar_t character = key.uChar.UnicodeChar;
+            // Alt with a key is no key of the player's, as in a terminal.
+            if (key.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED))
+                continue;
+            escapeSeen_ = escapeSeen_ || key.wVirtualKeyCode == VK_ESCAPE || character == L'q';
+            PlayerKey playerKey;
+            if (playerKeyForConsoleKey(key.wVirtualKeyCode, uint32_t(character), playerKey))
+                for (WORD n = 0; n < std::max<WORD>(key.wRepeatCount, 1); ++n)
+                    pushKey(keys_, playerKey);
         }
     }
     return escapeSeen_;

@@ -30,8 +30,8 @@ class WindowsShowPlatform final : public ShowPlatform {
 public:
     // With ctrlCAsEscape, Ctrl-C and Ctrl-Break end the show like Escape
     // instead of killing the process with the console still switched. With
-    // keysFromConsole, Escape is read from the console input, so a key
-    // meant for another window does not count.
+    // keysFromConsole, Escape, 'q' and the player's keys are read from the
+    // console input, so a key meant for another window does not count.
     explicit WindowsShowPlatform(bool ctrlCAsEscape, bool keysFromConsole = false);
     ~WindowsShowPlatform() override;
     WindowsShowPlatform(const WindowsShowPlatform&) = delete;
@@ -40,9 +40,10 @@ public:
     uint32_t tickCount() override;
     void sleep(uint32_t milliseconds) override;
     // Escape (GetAsyncKeyState(VK_ESCAPE) non-zero in any bit, or an
-    // Escape key record from the console input), or (with ctrlCAsEscape)
-    // an interrupt.
+    // Escape or 'q' key record from the console input), or (with
+    // ctrlCAsEscape) an interrupt.
     bool escapePressed() override;
+    uint32_t takePlayerKeys(PlayerKey* keys, uint32_t capacity) override;
     void setShowFloatingPointMode() override;
     // Ctrl-C, Ctrl-Break or a close since this platform was made.
     bool interrupted() const;
@@ -54,4 +55,5 @@ private:
     uint32_t interruptsBefore_;
     void* input_ = nullptr;  // the console input, with keysFromConsole
     bool escapeSeen_ = false;
+    PlayerKeyQueue keys_;
 };

@@ -12,6 +12,7 @@
 #include "content/scene.h"
 #include "display/text_display_instance.h"
 #include "driver/cell_picture.h"
+#include "driver/seek.h"
 #include "driver/show.h"
 #include "driver/startup.h"
 #include "music/song.h"
@@ -62,6 +63,7 @@ ShowContext context()
 {
     ShowContext c{getScene(), show->song, textDisplay(), show->console, show->platform, show->audio, show->picture};
     c.threads = show->threads;
+    c.playerKeys = !show->platform.simulated;
     return c;
 }
 
@@ -184,7 +186,7 @@ void shadeshow_begin(int fixedColumns, int fixedRows, int cells, int trueColour,
 int shadeshow_frame()
 {
     ShowContext c = context();
-    show->pictureMs = show->platform.tickCount() - show->state.startTick;
+    show->pictureMs = showTimeAt(show->state, show->platform.tickCount());
     if (show->phase == Phase::Flight)
         fly(c);
     if (show->phase == Phase::Fade)
@@ -198,6 +200,58 @@ int shadeshow_frame()
 void shadeshow_escape()
 {
     show->platform.escape = true;
+}
+
+// The player's keys as the terminal has them (the values of PlayerKey:
+// 0 pause, 1-2 5 s back and on, 3-4 30 s, 5 the start, 6-7 the chapters,
+// 8 mute, 9 the list of keys, 10-19 the tenths); taken at the next pass
+// and merged with the others there.
+void shadeshow_key(int key)
+{
+    if (key >= 0 && key <= int(PlayerKey::Tenth9))
+        pushKey(show->platform.keys, PlayerKey(key));
+}
+
+// Jumps to show time ms (a timeline's drag), kept within the flight.
+void shadeshow_seek(uint32_t ms)
+{
+    ShowContext c = context();
+    const uint32_t flight = flightMilliseconds(getScene());
+    seekTo(c, show->state, ms < flight ? ms : flight - 1);
+}
+
+// Where the show stands, for a control bar (its time is shadeshow_show_time):
+// its length in milliseconds, paused, muted.
+uint32_t shadeshow_length()
+{
+    return flightMilliseconds(getScene());
+}
+
+int shadeshow_paused()
+{
+    return show->state.paused ? 1 : 0;
+}
+
+int shadeshow_muted()
+{
+    return show->state.muted ? 1 : 0;
+}
+
+// The show's chapters: how many, and each one's name and start in milliseconds.
+uint32_t shadeshow_chapters()
+{
+    return uint32_t(getScene().chapters.size());
+}
+
+const char* shadeshow_chapter_name(uint32_t index)
+{
+    return index < getScene().chapters.size() ? getScene().chapters[index].name.c_str() : "";
+}
+
+uint32_t shadeshow_chapter_ms(uint32_t index)
+{
+    return index < getScene().chapters.size() ? uint32_t(getScene().chapters[index].startSeconds * 1000.0f + 0.5f)
+                                              : 0;
 }
 
 // The last picture: a count that grows with every new one, its grid, and

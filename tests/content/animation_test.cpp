@@ -76,21 +76,9 @@ TEST(EvaluatePath, KeysAtTheSameTimeAreStepped)
     expectNear(evaluatePath(path, 360.0f), towards(K2, K0, 0.5), 1e-5f, "T = 360");
 }
 
-TEST(EvaluatePath, ReadsTheAnimationClock)
-{
-    TestPath keys{{K0, K1, K2}, {0, 240, 480}};
-    Path path = keys.path();
-    for (float time : {120.0f, 479.5f}) {
-        animationTime = time;
-        EXPECT_EQ(evaluatePath(path), evaluatePath(path, time));
-    }
-    animationTime = 0.0f;
-}
-
 class SceneAnimation : public testing::Test {
 protected:
     void SetUp() override { loadBlob(writeBlob(smallScene()), scene); }
-    void TearDown() override { animationTime = 0.0f; }
     Scene scene;
 };
 
@@ -99,26 +87,24 @@ TEST_F(SceneAnimation, LightsFollowTheirPathsAndIndexSixStandsStill)
     // Light 0 follows path 1 (keys 0 and 720 from (0, 0, 10) to (0, 1, 10)); light 1 has index 6.
     const Vec3 still = scene.lights[1].position;
     for (float time : {0.0f, 360.0f, 719.0f, 5000.0f, 90.0f}) {
-        animationTime = time;
-        updateLights(scene);
+        updateLights(scene, time);
         Vec3 expected = evaluatePath(scene.paths[1], time);
         expectNear(scene.lights[0].position, expected, 1e-5f, "T = " + std::to_string(time));
         EXPECT_EQ(scene.lights[1].position, still) << "T = " << time;
     }
-    animationTime = 360.0f;
-    updateLights(scene);
+    updateLights(scene, 360.0f);
     expectNear(scene.lights[0].position, Vec3{0, 0.5f, 10}, 1e-4f, "half way");
 }
 
 TEST_F(SceneAnimation, CameraLooksFromPathZeroAtPathOne)
 {
-    animationTime = 480.0f;  // path 0: keys (0,0,0) at 0, (10,0,0) at 240, (10,5,0) at 720
-    CameraMatrix camera = computeCamera(scene);
-    expectNear(cameraEye, Vec3{10, 2.5f, 0}, 1e-4f, "eye");
-    expectNear(cameraTarget, Vec3{0, 2.0f / 3.0f, 10}, 1e-4f, "target");
-    CameraMatrix expected = lookAt(cameraEye, Vec3{0, 1, 0}, cameraTarget);
+    // path 0: keys (0,0,0) at 0, (10,0,0) at 240, (10,5,0) at 720
+    const CameraView camera = cameraAt(scene, 480.0f);
+    expectNear(camera.eye, Vec3{10, 2.5f, 0}, 1e-4f, "eye");
+    expectNear(camera.target, Vec3{0, 2.0f / 3.0f, 10}, 1e-4f, "target");
+    CameraMatrix expected = lookAt(camera.eye, Vec3{0, 1, 0}, camera.target);
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(camera.m[i], expected.m[i]) << "element " << i;
+        EXPECT_EQ(camera.matrix.m[i], expected.m[i]) << "element " << i;
 }
 
 TEST(LookAt, AlongPlusZGivesTheIdentityAxes)

@@ -197,6 +197,36 @@ std::vector<std::string> titles(const std::string& output)
     return found;
 }
 
+// The player's keys in a real terminal: Space pauses (the title says so and
+// the on-screen line shows the sign), an arrow moves on, q ends the show.
+TEST(PreviewProgram, KeysPauseMoveAndEndTheShowInATerminal)
+{
+    const std::string content = temporaryPath("keys.bin");
+    writeFile(content, smallContent(255, 4));  // 27 s of flight
+    ProgramOptions options = withArguments({"--content", content, "--max-fps", "25"});
+    options.onTerminal = true;
+    options.environment = {"SDL_AUDIODRIVER=dummy"};
+    options.typed = {{3.0, " "}, {3.5, "\x1b[C"}, {4.0, " "}, {5.0, "q"}};
+    options.timeoutSeconds = 40;
+    const ProgramRun run = runProgram(options);
+    std::remove(content.c_str());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.output.rfind(LEAVE_ALTERNATE_SCREEN), std::string::npos) << "q did not end the show";
+    const std::vector<std::string> sent = titles(run.output);
+    const auto paused = std::find_if(sent.begin(), sent.end(), [](const std::string& title) {
+        return title.size() > 8 && title.compare(title.size() - 8, 8, "  paused") == 0;
+    });
+    ASSERT_NE(paused, sent.end()) << "no title said paused";
+    EXPECT_NE(std::find_if(paused, sent.end(), [](const std::string& title) {
+                  return title.find("paused") == std::string::npos;
+              }), sent.end()) << "the second Space did not resume";
+    // The sign, then the time: the terminal may skip the spaces between.
+    const size_t pausedLine = run.output.find("|| 0:");
+    EXPECT_NE(pausedLine, std::string::npos) << "no on-screen line while paused";
+    const size_t length = run.output.find(" / 0:27");
+    EXPECT_NE(length, std::string::npos) << "the line does not show the length";
+}
+
 // The picture and the music of a good blob are checked by the ContentWatch
 // tests; here the program reacts to a write in place and to a rename.
 TEST(PreviewProgram, WatchReportsABrokenBlobAndTakesTheNextGoodOne)

@@ -38,8 +38,8 @@ std::shared_ptr<PassTrace> scriptPasses(ShowRig& rig, std::vector<uint32_t> msPe
         if (phase != PassPhase::Present)
             return;
         const size_t pass = trace->times.size();
-        trace->times.push_back(animationTime);
-        trace->eyeX.push_back(cameraEye.x);
+        trace->times.push_back(rig.state.pathTime);
+        trace->eyeX.push_back(rig.state.camera.eye.x);
         rig.platform.now += msPerPass[std::min(pass, msPerPass.size() - 1)];
         if (onPass)
             onPass(uint32_t(pass));

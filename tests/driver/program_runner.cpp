@@ -83,10 +83,15 @@ ProgramRun runProgram(const ProgramOptions& options)
     ProgramRun run;
     const auto start = std::chrono::steady_clock::now();
     bool escapeSent = false, resized = false, interrupted = false, outputOpen = true, errorsOpen = true;
+    size_t typedSoFar = 0;
     int status = 0;
     bool exited = false;
     while (!exited || outputOpen || errorsOpen) {
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        while (typedSoFar < options.typed.size() && elapsed >= options.typed[typedSoFar].first) {
+            const std::string& bytes = options.typed[typedSoFar++].second;
+            (void)!write(outputFd, bytes.data(), bytes.size());
+        }
         if (!escapeSent && options.escapeAfterSeconds >= 0 && elapsed >= options.escapeAfterSeconds) {
             (void)!write(outputFd, "\x1b", 1);
             escapeSent = true;

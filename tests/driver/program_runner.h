@@ -23,6 +23,7 @@ struct ProgramOptions {
     unsigned short terminalColumns = 80;
     unsigned short terminalRows = 50;
     double escapeAfterSeconds = -1;        // type Escape then (on the terminal)
+    std::vector<std::pair<double, std::string>> typed;  // bytes typed at those seconds (on the terminal)
     double resizeAfterSeconds = -1;        // resize the terminal then, to the size below
     unsigned short resizedColumns = 0;
     unsigned short resizedRows = 0;

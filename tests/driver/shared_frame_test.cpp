@@ -38,9 +38,9 @@ Shipped& shipped()
 CameraMatrix poseAt(Scene& scene, float fraction)
 {
     const Path& flight = scene.paths[0];
-    animationTime = float(flight.keyTimes[flight.keyCount - 1]) * fraction;
-    updateLights(scene);
-    return computeCamera(scene);
+    const float time = float(flight.keyTimes[flight.keyCount - 1]) * fraction;
+    updateLights(scene, time);
+    return cameraAt(scene, time).matrix;
 }
 
 struct Rendered {

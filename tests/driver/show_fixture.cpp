@@ -45,5 +45,4 @@ ShowRig::ShowRig(uint32_t lastKeyTime)
     prepareGeometry(scene);
     song.pcm = new int16_t[4]{};
     song.sampleCount = 4;
-    animationTime = 0.0f;
 }

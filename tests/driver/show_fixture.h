@@ -3,6 +3,7 @@
 // Escape key the test scripts pass by pass.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,6 +27,11 @@ struct ScriptedPlatform : ShowPlatform {
     std::vector<uint32_t> sleeps;
     bool floatingPointModeSet = false;
     std::function<bool(uint32_t query)> escapeScript = [](uint32_t) { return false; };
+    uint32_t keyTakes = 0;
+    // The player's keys handed over at each take (one take a pass).
+    std::function<std::vector<PlayerKey>(uint32_t take)> keyScript = [](uint32_t) {
+        return std::vector<PlayerKey>{};
+    };
 
     uint32_t tickCount() override { return now; }
     void sleep(uint32_t milliseconds) override
@@ -34,6 +40,13 @@ struct ScriptedPlatform : ShowPlatform {
         now += milliseconds;
     }
     bool escapePressed() override { return escapeScript(escapeQueries++); }
+    uint32_t takePlayerKeys(PlayerKey* keys, uint32_t capacity) override
+    {
+        const std::vector<PlayerKey> script = keyScript(keyTakes++);
+        const uint32_t count = std::min(uint32_t(script.size()), capacity);
+        std::copy(script.begin(), script.begin() + count, keys);
+        return count;
+    }
     void setShowFloatingPointMode() override { floatingPointModeSet = true; }
 };
 
@@ -48,6 +61,8 @@ struct CountingAudio : AudioOutput {
         return ++plays, true;
     }
     void stop() override { ++stops; }
+    std::vector<bool> holds;  // every hold() in order
+    void hold(bool held) override { holds.push_back(held); }
 };
 
 // Calls `onPass` after each pass's picture is presented, with the pass index.

@@ -22,9 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // Whatever the loader accepts must be safe to animate, before, on and after the keys.
     for (float time : {0.0f, 1000.5f, 1.0e7f}) {
-        animationTime = time;
-        updateLights(scene);
-        computeCamera(scene);
+        updateLights(scene, time);
+        cameraAt(scene, time);
     }
     Song song;
     try {

@@ -110,6 +110,67 @@ TEST(SdlAudioOutput, DiskDriverPlaysTheBufferByteForByte)
     EXPECT_TRUE(std::all_of(played.begin() + long(lead + size), played.end(), [](uint8_t b) { return b == 0; }));
 }
 
+// The viewer pauses: nothing of the song reaches the device while it is held
+// (a Ctrl-Z suspension and its end meanwhile change nothing), and after it
+// the very next sample follows.
+TEST(SdlAudioOutput, DiskDriverHeldGoesOnWithTheNextSample)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("shadeshow_held_audio_" + std::to_string(::getpid()) + ".raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "20", 1);
+
+    Song song;
+    std::unique_ptr<int16_t[]> pcm = threeSeconds(song);
+    song.pcm = pcm.get();
+    constexpr uintmax_t HELD_CHUNKS = 4;  // of silence the device writes while held: 4096 frames each
+    {
+        SdlAudioOutput output;
+        ASSERT_TRUE(startPlayback(song, output)) << "the disk driver did not open";
+        // Held once some of the song has gone out, wherever that is.
+        while (queuedAudioBytes(output) + 4 * 44100 > uint32_t(song.sampleCount) * 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        output.hold(true);
+        const uint32_t queuedWhenHeld = queuedAudioBytes(output);
+        std::error_code error;
+        const uintmax_t sizeWhenHeld = std::filesystem::file_size(file, error);
+        output.pause(true);
+        output.pause(false);
+        while (std::filesystem::file_size(file, error) < sizeWhenHeld + (HELD_CHUNKS + 1) * 4096 * 4)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(queuedAudioBytes(output), queuedWhenHeld) << "the device took samples while held";
+        output.hold(false);
+        EXPECT_TRUE(waitUntilDrained(output, 60000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last chunk is being written
+        output.stop();
+    }
+    song.pcm = nullptr;
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> played{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(file);
+    const uint8_t* expected = reinterpret_cast<const uint8_t*>(pcm.get());
+    const size_t size = size_t(song.sampleCount) * 2;
+    auto sounding = [](uint8_t b) { return b != 0; };
+    const auto start = std::find_if(played.begin(), played.end(), sounding);
+    // The song up to where it was held, the device's silence, then the rest of the song.
+    const auto held = std::mismatch(start, played.end(), expected, expected + size);
+    const size_t playedBefore = size_t(held.second - expected);
+    ASSERT_LT(playedBefore, size) << "the song never stopped";
+    const auto resumed = std::find_if(held.first, played.end(), sounding);
+    const size_t silentBytes = size_t(resumed - held.first);
+    const uint8_t* next = std::find_if(held.second, expected + size, sounding);
+    const size_t songSilence = size_t(next - held.second);
+    EXPECT_GE(silentBytes - songSilence, HELD_CHUNKS * 4096 * 4) << "held for less than the silence written";
+    EXPECT_EQ((silentBytes - songSilence) % 4, 0u) << "held between frames";
+    ASSERT_GE(size_t(played.end() - resumed), size_t(expected + size - next));
+    EXPECT_TRUE(std::equal(next, expected + size, resumed)) << "the song did not go on with its next sample";
+}
+
 // A song still in the making: the output copies only what is final when it
 // starts, then what feed() finds made since. The values not yet made hold
 // noise, which must never reach the device.

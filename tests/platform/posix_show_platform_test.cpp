@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstring>
 #include <termios.h>
 
@@ -46,9 +48,20 @@ TEST_F(EscapeOnPty, EscapeIsReportedOnceThenNoMore)
 
 TEST_F(EscapeOnPty, KeySequencesAndOtherKeysAreNotEscape)
 {
-    type("\x1b[A\x1b[1;5D\x1bOQ\x1b[24~xq ");
+    type("\x1b[A\x1b[1;5D\x1bOQ\x1b[24~x ");
     EXPECT_FALSE(platform.escapePressed());
+    // The player's keys among them are kept for the show.
+    PlayerKey keys[PLAYER_KEY_QUEUE];
+    const uint32_t count = platform.takePlayerKeys(keys, PLAYER_KEY_QUEUE);
+    EXPECT_EQ(std::vector<PlayerKey>(keys, keys + count),
+              (std::vector<PlayerKey>{PlayerKey::LongForward, PlayerKey::Back, PlayerKey::PlayPause}));
     type("\x1b[B\x1b");
+    EXPECT_TRUE(platform.escapePressed());
+}
+
+TEST_F(EscapeOnPty, QEndsTheShowAsEscapeDoes)
+{
+    type("mq");
     EXPECT_TRUE(platform.escapePressed());
 }
 

@@ -44,6 +44,24 @@ void expectClosed(const WindowsAudioOutput& output)
     EXPECT_EQ(output.header.dwFlags, 0u);
 }
 
+// The viewer's pause: a buffer handed over while held waits, a playing one
+// stops where it is, and both go on after the hold.
+TEST(WindowsAudioOutput, HeldPlaysNothingUntilLetGo)
+{
+    ASSERT_GT(waveOutGetNumDevs(), 0u) << "no wave output device";
+    std::vector<int16_t> samples = tone(0.5);
+    WindowsAudioOutput output;
+    output.hold(true);
+    ASSERT_TRUE(output.play(samples.data(), uint32_t(samples.size())));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_FALSE(waveBufferDone(output)) << "the held buffer played";
+    output.hold(false);
+    output.pause(true);  // a suspension of the program, and its end, in between
+    output.pause(false);
+    EXPECT_TRUE(waitUntilDone(output, std::chrono::seconds(20)));
+    output.stop();
+}
+
 TEST(WindowsAudioOutput, PlaysTheWholeBufferThenLetsGoOfIt)
 {
     ASSERT_GT(waveOutGetNumDevs(), 0u) << "no wave output device";

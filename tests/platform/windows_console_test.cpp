@@ -217,4 +217,44 @@ TEST_F(WindowsConsoleTest, OnTheVtPathEscapeIsReadFromTheConsoleInput)
     CloseHandle(input);
 }
 
+// The classic path reads its keys as the VT path does: as key records of
+// the console input, whatever window has the keyboard's focus.
+TEST_F(WindowsConsoleTest, ThePlayersKeysAreReadFromTheConsoleInputRecords)
+{
+    const HANDLE input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(input, INVALID_HANDLE_VALUE);
+    FlushConsoleInputBuffer(input);
+    auto type = [input](WORD key, wchar_t character, WORD repeats = 1) {
+        INPUT_RECORD records[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            records[i].EventType = KEY_EVENT;
+            records[i].Event.KeyEvent.bKeyDown = i == 0;
+            records[i].Event.KeyEvent.wRepeatCount = repeats;
+            records[i].Event.KeyEvent.wVirtualKeyCode = key;
+            records[i].Event.KeyEvent.uChar.UnicodeChar = character;
+        }
+        DWORD written = 0;
+        return WriteConsoleInputW(input, records, 2, &written) && written == 2;
+    };
+    WindowsShowPlatform show(false, true);
+    ASSERT_TRUE(type(VK_SPACE, L' '));
+    ASSERT_TRUE(type(VK_RIGHT, 0, 3));  // a held arrow: one record, three repeats
+    ASSERT_TRUE(type(VK_PRIOR, 0));
+    ASSERT_TRUE(type('7', L'7'));
+    ASSERT_TRUE(type('M', L'm'));
+    ASSERT_TRUE(type(VK_F1, 0));
+    EXPECT_FALSE(show.escapePressed());
+    PlayerKey keys[PLAYER_KEY_QUEUE];
+    const uint32_t count = show.takePlayerKeys(keys, PLAYER_KEY_QUEUE);
+    const std::vector<PlayerKey> expected = {PlayerKey::PlayPause, PlayerKey::Forward, PlayerKey::Forward,
+                                             PlayerKey::Forward, PlayerKey::PreviousChapter,
+                                             PlayerKey(uint8_t(PlayerKey::Tenth0) + 7), PlayerKey::Mute};
+    EXPECT_EQ(std::vector<PlayerKey>(keys, keys + count), expected);
+    EXPECT_EQ(show.takePlayerKeys(keys, PLAYER_KEY_QUEUE), 0u);
+    ASSERT_TRUE(type('Q', L'q'));
+    EXPECT_TRUE(show.escapePressed()) << "q ends the show as Escape does";
+    CloseHandle(input);
+}
+
 }  // namespace

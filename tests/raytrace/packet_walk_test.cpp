@@ -72,9 +72,9 @@ TEST_P(ShippedFrames, PacketsFindWhatSingleRaysFind)
     Scene* scene = &shipped->scene;
     const ShowFrame frame = GetParam();
     const Path& flight = scene->paths[0];
-    animationTime = float(flight.keyTimes[flight.keyCount - 1]) * frame.fraction;
-    updateLights(*scene);
-    const CameraMatrix camera = computeCamera(*scene);
+    const float time = float(flight.keyTimes[flight.keyCount - 1]) * frame.fraction;
+    updateLights(*scene, time);
+    const CameraMatrix camera = cameraAt(*scene, time).matrix;
     setRenderSize(*scene, frame.width, frame.height);
     scene->viewAspect = frame.viewAspect;
     PacketCounts counts = {};
