@@ -11,6 +11,7 @@
 
 #include "bsp/prepare_geometry.h"
 #include "content/scene.h"
+#include "driver/on_screen_line.h"
 #include "driver/animation.h"
 #include "driver/seek.h"
 #include "driver/startup.h"
@@ -154,6 +155,8 @@ void ContentWatch::betweenPasses(ShowContext& c, ShowState& s)
         s.titleNote = "[" + failure + "]";
         standingRefusal = failure;
         showTitle(c, s);
+        // A title bar may cut the note short or not be shown at all.
+        showLine(s.line, "Reload refused: " + failure, c.platform.tickCount(), REFUSAL_LINE_MS);
         return;
     }
     swapInContent(c, s, scene, song);

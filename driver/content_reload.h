@@ -13,6 +13,8 @@
 
 // Milliseconds between looks at the file.
 constexpr uint32_t WATCH_INTERVAL_MS = 100;
+// A refused reload is said over the picture this long, in milliseconds.
+constexpr uint32_t REFUSAL_LINE_MS = 4000;
 
 struct ContentWatch : PassBreak {
     std::string path;

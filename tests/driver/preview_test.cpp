@@ -12,6 +12,7 @@
 #include "content/chapter_section.h"
 #include "driver/animation.h"
 #include "driver/content_reload.h"
+#include "driver/on_screen_line.h"
 #include "driver/preview.h"
 #include "driver/warm_up.h"
 #include "music/playback.h"
@@ -238,6 +239,8 @@ TEST(ContentWatch, AGoodBlobTakesOverAtTheSameShowTimeAndABrokenOneIsReported)
     EXPECT_NE(watch.standingRefusal.find("Wrong Fileversion"), std::string::npos) << watch.standingRefusal;
     EXPECT_EQ(rig.state.titleNote, "[" + watch.standingRefusal + "]");
     EXPECT_EQ(rig.console.titles.back(), "Testfensterchen  " + rig.state.titleNote);
+    EXPECT_EQ(rig.state.line.text, "Reload refused: " + watch.standingRefusal);
+    EXPECT_EQ(rig.state.line.lengthMs, REFUSAL_LINE_MS);
 }
 
 // A broken save mended by a later one: nothing is left to tell after the show.
