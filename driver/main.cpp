@@ -344,8 +344,8 @@ int listShows()
     for (size_t i = 0; i < count; ++i) {
         const ShowChapters show = readShowChapters(shows[i].data, shows[i].size);
         const long seconds = std::lround(show.flightSeconds);
-        std::printf("%-8s %ld:%02ld  %zu chapters%s\n", shows[i].name, seconds / 60, seconds % 60,
-                    show.chapters.size(), i == 0 ? "  (the default)" : "");
+        std::printf("%-8s %ld:%02ld  %u chapters%s\n", shows[i].name, seconds / 60, seconds % 60,
+                    unsigned(show.chapters.size()), i == 0 ? "  (the default)" : "");
     }
     return 0;
 }
