@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "assets/builtin_shows.h"
 #include "content/chapters.h"
 #include "driver/show.h"
 #include "video/video_format.h"
@@ -32,7 +33,10 @@ const char* const USAGE_TEXT =
     "                       with the console's own cells and 16 colours, as designed;\n"
     "                       auto takes vt in Windows Terminal or for a look only vt\n"
     "                       shows, where the console accepts it\n"
-    "  --content FILE       show the content blob FILE instead of the built-in one\n"
+    "  --show NAME          play the built-in show NAME (default: tour, the first);\n"
+    "                       works with every mode below\n"
+    "  --shows              list the built-in shows: name, length and chapters\n"
+    "  --content FILE       show the content blob FILE instead of a built-in one\n"
     "  --chapters           list the show's chapters (with --content, that show's):\n"
     "                       their names and start times, in m:ss and seconds\n"
     "  --from=S             start the show at S seconds of show time, or at the start\n"
@@ -261,6 +265,20 @@ bool parseVideo(const std::string& cellPixels, const std::string& to, CommandLin
     return true;
 }
 
+// --show: a built-in show by name; --content names a file instead.
+bool parseShowChoice(const CommandLine& result, std::string& error)
+{
+    if (result.showName.empty())
+        return true;
+    if (!result.contentFile.empty())
+        error = "--show picks a built-in show and --content a file: give one of them";
+    else if (result.mode == RunMode::Shows)
+        error = "--shows lists every built-in show; --show is not used with it";
+    else if (!findBuiltinShow(result.showName))
+        error = "--show: no built-in show '" + result.showName + "'; there are " + builtinShowNames();
+    return error.empty();
+}
+
 }  // namespace
 
 bool namesChapters(const CommandLine& options)
@@ -306,7 +324,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
     bool modeSet = false;
     auto setMode = [&](RunMode mode) {
         if (modeSet && result.mode != mode) {
-            error = "--snapshot, --bench, --record, --video, --wav and --chapters cannot be combined";
+            error = "--snapshot, --bench, --record, --video, --wav, --chapters and --shows cannot be combined";
             return false;
         }
         modeSet = true;
@@ -333,8 +351,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
             result.quiet = true;
             continue;
         }
-        if (arg == "--bench" || arg == "--chapters") {
-            if (!setMode(arg == "--bench" ? RunMode::Bench : RunMode::Chapters))
+        if (arg == "--bench" || arg == "--chapters" || arg == "--shows") {
+            if (!setMode(arg == "--bench" ? RunMode::Bench : arg == "--chapters" ? RunMode::Chapters : RunMode::Shows))
                 return false;
             continue;
         }
@@ -350,6 +368,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
             {"--size", &size, RunMode::Show, false},
             {"--cells", &cells, RunMode::Show, false},
             {"--content", &result.contentFile, RunMode::Show, false},
+            {"--show", &result.showName, RunMode::Show, false},
             {"--snapshot", &snapshotList, RunMode::Snapshot, true},
             {"--out", &result.outputDirectory, RunMode::Show, false},
             {"--wav", &result.wavFile, RunMode::Wav, true},
@@ -384,6 +403,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
             return false;
         }
     }
+    if (!parseShowChoice(result, error))
+        return false;
     if (result.colours != "auto" && result.colours != "16" && result.colours != "truecolor") {
         error = "--colors must be auto, 16 or truecolor, not '" + result.colours + "'";
         return false;

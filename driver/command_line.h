@@ -11,13 +11,14 @@
 
 constexpr uint32_t DEFAULT_VIDEO_FPS = 60;
 
-enum class RunMode { Show, Help, Version, Snapshot, Bench, Wav, Record, Video, Chapters };
+enum class RunMode { Show, Help, Version, Snapshot, Bench, Wav, Record, Video, Chapters, Shows };
 
 struct CommandLine {
     RunMode mode = RunMode::Show;
     std::string colours = "auto";         // auto, 16 or truecolor
     std::string console = "auto";         // auto, vt or classic: how the show draws on Windows
-    std::string contentFile;              // empty: the embedded content
+    std::string contentFile;              // empty: the built-in show showName names
+    std::string showName;                 // --show: a built-in show; empty: the first
     std::vector<double> snapshotSeconds;  // ascending
     std::string outputDirectory;          // for --snapshot
     std::string wavFile;

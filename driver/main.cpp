@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/content_blob.h"
+#include "assets/builtin_shows.h"
 #include "content/content_reader.h"
 #include "content/scene.h"
 #include "content/scene_loader.h"
@@ -46,10 +46,20 @@ constexpr int EXIT_ERROR = 1;
 constexpr int EXIT_USAGE = 2;
 
 struct Blob {
-    std::vector<uint8_t> bytes;  // empty: the embedded content
-    const uint8_t* data() const { return bytes.empty() ? CONTENT_BLOB : bytes.data(); }
-    uint32_t size() const { return bytes.empty() ? CONTENT_BLOB_SIZE : uint32_t(bytes.size()); }
+    std::vector<uint8_t> bytes;  // empty: the built-in show
+    const BuiltinShow* builtin = nullptr;
+    const uint8_t* data() const { return bytes.empty() ? builtin->data : bytes.data(); }
+    uint32_t size() const { return bytes.empty() ? builtin->size : uint32_t(bytes.size()); }
 };
+
+// The built-in show --show names, or the first; the name was checked with the command line.
+const BuiltinShow& chosenShow(const CommandLine& options)
+{
+    size_t count = 0;
+    const BuiltinShow* first = builtinShows(count);
+    const BuiltinShow* named = options.showName.empty() ? nullptr : findBuiltinShow(options.showName);
+    return named ? *named : *first;
+}
 
 // endShow releases the song's samples; a start-up refused after the
 // synthesis (a --from outside the show) leaves them to this.
@@ -62,9 +72,11 @@ struct SamplesOwner {
     }
 };
 
-Blob readContent(const std::string& path)
+Blob readContent(const CommandLine& options)
 {
+    const std::string& path = options.contentFile;
     Blob blob;
+    blob.builtin = &chosenShow(options);
     if (path.empty())
         return blob;
     std::error_code ignored;
@@ -319,8 +331,23 @@ Blob withChapterTimes(CommandLine& options, Blob blob)
 
 int listChapters(const CommandLine& options, const Blob& blob)
 {
-    const std::string name = options.contentFile.empty() ? "the built-in show" : options.contentFile;
+    const std::string name =
+        options.contentFile.empty() ? "the built-in show " + std::string(chosenShow(options).name) : options.contentFile;
     std::fputs(chapterListing(readShowChapters(blob.data(), blob.size()), name).c_str(), stdout);
+    return 0;
+}
+
+// One line per built-in show: its name, the camera's flight in m:ss, its chapters.
+int listShows()
+{
+    size_t count = 0;
+    const BuiltinShow* shows = builtinShows(count);
+    for (size_t i = 0; i < count; ++i) {
+        const ShowChapters show = readShowChapters(shows[i].data, shows[i].size);
+        const long seconds = std::lround(show.flightSeconds);
+        std::printf("%-8s %ld:%02ld  %u chapters%s\n", shows[i].name, seconds / 60, seconds % 60,
+                    unsigned(show.chapters.size()), i == 0 ? "  (the default)" : "");
+    }
     return 0;
 }
 
@@ -344,9 +371,11 @@ int main(int argc, char** argv)
             std::printf("shadeshow %s\n", SHADESHOW_VERSION);
             return 0;
         case RunMode::Wav:
-            return writeWavFromContent(readContent(options.contentFile), options.wavFile);
+            return writeWavFromContent(readContent(options), options.wavFile);
+        case RunMode::Shows:
+            return listShows();
         case RunMode::Chapters:
-            return listChapters(options, readContent(options.contentFile));
+            return listChapters(options, readContent(options));
         case RunMode::Video:
             if (!videoOutputBuilt()) {
                 std::fprintf(stderr, "shadeshow: this build has no video output (it was made without FFmpeg's "
@@ -357,10 +386,10 @@ int main(int argc, char** argv)
         case RunMode::Snapshot:
         case RunMode::Bench:
         case RunMode::Record:
-            return runHeadless(options, withChapterTimes(options, readContent(options.contentFile)), processStart);
+            return runHeadless(options, withChapterTimes(options, readContent(options)), processStart);
         case RunMode::Show: {
             const FileStamp watched = readFileStamp(options.contentFile);
-            return runTerminalShow(options, watched, withChapterTimes(options, readContent(options.contentFile)));
+            return runTerminalShow(options, watched, withChapterTimes(options, readContent(options)));
         }
         }
     } catch (const std::exception& e) {

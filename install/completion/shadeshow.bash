@@ -21,6 +21,7 @@ _shadeshow()
     --fps) values='10 25 30 50 60' ;;
     --cell-pixels) values='8x16 12x24 16x32' ;;
     --replay) values='0 1 5 30' ;;
+    --show) values='tour orrery' ;;
     --snapshot | --from | --to | --loop) return ;;
     --content | --record | --video | --wav)
         compopt -o filenames
@@ -34,7 +35,7 @@ _shadeshow()
         ;;
     esac
     if [[ -z $values ]]; then
-        values='--size --cells --colors --console --content --chapters --from --loop --replay --watch --quiet --threads
+        values='--size --cells --colors --console --show --shows --content --chapters --from --loop --replay --watch --quiet --threads
             --max-fps --snapshot --out --bench --record --video --fps --cell-pixels --to --wav --help --version'
     fi
     mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur")

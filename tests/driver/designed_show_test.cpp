@@ -1,8 +1,9 @@
-// The designed show is a fixed point: at 80 x 50 with shade cells, every
-// frame of the shipped show (its cells and the raw render behind them) and
-// every sample of its song must stay exactly as they were recorded in
-// designed_frames.txt. Set SHADESHOW_RECORD_DESIGNED_FRAMES=FILE to write
-// the table anew from the build under test (only when a change of the
+// The built-in shows are fixed points: at 80 x 50 with shade cells, every
+// frame of each (its cells and the raw render behind them) and every sample
+// of its song must stay exactly as they were recorded, the first show's in
+// designed_frames.txt, the second's in second_frames.txt. Set
+// SHADESHOW_RECORD_DESIGNED_FRAMES=FILE (or SHADESHOW_RECORD_SECOND_FRAMES)
+// to write a table anew from the build under test (only when a change of the
 // picture is intended).
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ struct DesignedTable {
     std::vector<FrameRecord> frames;
 };
 
-std::string tablePath() { return std::string(SHADESHOW_SOURCE_DIR) + "/tests/driver/designed_frames.txt"; }
+std::string tablePath(const char* name) { return std::string(SHADESHOW_SOURCE_DIR) + "/tests/driver/" + name; }
 
 DesignedTable readTable(const std::string& path)
 {
@@ -96,7 +97,7 @@ DesignedTable readTable(const std::string& path)
 void writeTable(const std::string& path, const DesignedTable& table)
 {
     std::ofstream out(path);
-    out << "# The designed show at 80 x 50, shade cells: FNV-1a hashes of the song's samples,\n"
+    out << "# The show at 80 x 50, shade cells: FNV-1a hashes of the song's samples,\n"
            "# then per frame written (fade-out included) of its cells and of the raw render.\n";
     char line[64];
     std::snprintf(line, sizeof line, "song %016llx\n", static_cast<unsigned long long>(table.song));
@@ -117,12 +118,14 @@ struct KeepFloatingPointEnvironment {
     ~KeepFloatingPointEnvironment() { std::fesetenv(&saved); }
 };
 
-TEST(DesignedShow, EveryFrameAndSampleIsAsRecorded)
+// Plays the show of that blob headless and compares it with its table, or
+// writes the table when the variable `recordVariable` names a file.
+void checkShowAsRecorded(const uint8_t* blob, uint32_t size, const char* table, const char* recordVariable)
 {
     const KeepFloatingPointEnvironment keep;
     Scene scene;
     Song song;
-    prepareContent(CONTENT_BLOB, CONTENT_BLOB_SIZE, scene, song);
+    prepareContent(blob, size, scene, song);
     DesignedTable measured;
     measured.song = hashBytes(FNV_OFFSET, song.pcm, size_t(song.sampleCount) * sizeof(int16_t));
 
@@ -133,12 +136,12 @@ TEST(DesignedShow, EveryFrameAndSampleIsAsRecorded)
     show.run(scene, song, sharedTestDisplay(), console, *floatingPointMode);
     measured.frames = console.frames;
 
-    if (const char* record = std::getenv("SHADESHOW_RECORD_DESIGNED_FRAMES")) {
+    if (const char* record = std::getenv(recordVariable)) {
         writeTable(record, measured);
         GTEST_SKIP() << "table written to " << record;
     }
-    const DesignedTable expected = readTable(tablePath());
-    ASSERT_GT(expected.frames.size(), 4000u) << "no table at " << tablePath();
+    const DesignedTable expected = readTable(tablePath(table));
+    ASSERT_GT(expected.frames.size(), 4000u) << "no table at " << tablePath(table);
     EXPECT_EQ(measured.song, expected.song) << "the song's samples changed";
     ASSERT_EQ(measured.frames.size(), expected.frames.size());
     // The table was recorded with glibc's libm. Another C runtime rounds powf
@@ -159,8 +162,18 @@ TEST(DesignedShow, EveryFrameAndSampleIsAsRecorded)
             first = std::min(first, i);
     }
     EXPECT_EQ(differentCells + differentRenders, 0u)
-        << differentCells << " frames' cells and " << differentRenders
-        << " renders differ from the designed show, the first at frame " << first;
+        << differentCells << " frames' cells and " << differentRenders << " renders differ from " << table
+        << ", the first at frame " << first;
+}
+
+TEST(DesignedShow, EveryFrameAndSampleIsAsRecorded)
+{
+    checkShowAsRecorded(CONTENT_BLOB, CONTENT_BLOB_SIZE, "designed_frames.txt", "SHADESHOW_RECORD_DESIGNED_FRAMES");
+}
+
+TEST(DesignedShow, EveryFrameAndSampleOfTheSecondShowIsAsRecorded)
+{
+    checkShowAsRecorded(SECOND_BLOB, SECOND_BLOB_SIZE, "second_frames.txt", "SHADESHOW_RECORD_SECOND_FRAMES");
 }
 
 }  // namespace

@@ -269,7 +269,7 @@ TEST(PreviewProgram, ChaptersAreListedAndAChaptersNameStartsAtItsTime)
 {
     const ProgramRun listed = runProgram(withArguments({"--chapters"}));
     EXPECT_EQ(listed.exitCode, 0) << listed.errors;
-    EXPECT_EQ(listed.output.rfind("Chapters of the built-in show:\n  0:00         0 s  Start hall\n", 0), 0u)
+    EXPECT_EQ(listed.output.rfind("Chapters of the built-in show tour:\n  0:00         0 s  Start hall\n", 0), 0u)
         << listed.output;
     EXPECT_NE(listed.output.find("\n  1:16      76.8 s  Tunnel\n"), std::string::npos) << listed.output;
     EXPECT_EQ(std::count(listed.output.begin(), listed.output.end(), '\n'), 9);

@@ -64,6 +64,12 @@ TEST(Program, OptionsAnswerOrRefuseWithoutShowing)
         {{"--snapshot", "1", "--out", "/tmp", "--max-fps", "30"}, 2, "",
          "--max-fps is only used with the show in a terminal"},
         {{"--bench", "--max-fps=0"}, 2, "", "--max-fps is only used with the show in a terminal"},
+        {{"--shows"}, 0, "tour     3:02  7 chapters  (the default)\norrery   3:04  6 chapters\n", ""},
+        {{"--show", "nope", "--bench"}, 2, "", "--show: no built-in show 'nope'; there are tour, orrery\n"},
+        {{"--show", "orrery", "--content", "a.bin"}, 2, "",
+         "--show picks a built-in show and --content a file: give one of them"},
+        {{"--shows", "--show", "orrery"}, 2, "", "--shows lists every built-in show"},
+        {{"--shows", "--wav", "a.wav"}, 2, "", "cannot be combined"},
     };
     for (const UsageCase& c : cases) {
         const ProgramRun run = runProgram(withArguments(c.arguments));
@@ -78,6 +84,52 @@ TEST(Program, OptionsAnswerOrRefuseWithoutShowing)
         else
             EXPECT_EQ(run.errors, "");
     }
+}
+
+// --show takes the second built-in show's chapters, pictures and music; the
+// first stays the default, also by its own name.
+TEST(Program, ShowPicksABuiltInShowForEveryMode)
+{
+    const ProgramRun chapters = runProgram(withArguments({"--show", "Orrery", "--chapters"}));
+    EXPECT_EQ(chapters.exitCode, 0) << chapters.errors;
+    EXPECT_EQ(chapters.output.rfind("Chapters of the built-in show orrery:\n  0:00         0 s  Pearl\n", 0), 0u)
+        << chapters.output;
+
+    const std::string dir = temporaryPath("show-choice");
+    std::vector<std::vector<uint8_t>> pictures, songs;
+    for (const char* show : {"tour", "orrery", ""}) {
+        std::vector<std::string> arguments = {"--snapshot", "100", "--size", "20x10", "--out", dir, "--quiet"};
+        std::vector<std::string> wav = {"--wav", dir + "/song.wav"};
+        if (*show) {
+            arguments.insert(arguments.end(), {"--show", show});
+            wav.insert(wav.end(), {"--show", show});
+        }
+        const ProgramRun snapshot = runProgram(withArguments(arguments));
+        EXPECT_EQ(snapshot.exitCode, 0) << snapshot.errors;
+        pictures.push_back(readFile(dir + "/snapshot-100.png"));
+        const ProgramRun song = runProgram(withArguments(wav));
+        EXPECT_EQ(song.exitCode, 0) << song.errors;
+        songs.push_back(readFile(dir + "/song.wav"));
+        std::filesystem::remove_all(dir);
+    }
+    ASSERT_FALSE(pictures[1].empty());
+    ASSERT_FALSE(songs[1].empty());
+    EXPECT_FALSE(pictures[0] == pictures[1]);
+    EXPECT_FALSE(songs[0] == songs[1]);
+    EXPECT_TRUE(pictures[0] == pictures[2]) << "the first show is the default";
+    EXPECT_TRUE(songs[0] == songs[2]);
+
+    // Chapter names are the chosen show's.
+    const ProgramRun moon = runProgram(withArguments(
+        {"--show", "orrery", "--from", "Moon", "--replay", "0", "--snapshot", "154", "--size", "20x10", "--out", dir,
+         "--quiet"}));
+    EXPECT_EQ(moon.exitCode, 0) << moon.errors;
+    std::filesystem::remove_all(dir);
+    const ProgramRun tunnel = runProgram(withArguments(
+        {"--show", "orrery", "--from", "Tunnel", "--snapshot", "80", "--size", "20x10", "--out", dir}));
+    EXPECT_NE(tunnel.exitCode, 0);
+    EXPECT_NE(tunnel.errors.find("Tunnel"), std::string::npos) << tunnel.errors;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Program, RefusesToShowWhenOutputIsNoTerminal)

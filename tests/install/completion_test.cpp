@@ -54,6 +54,8 @@ TEST(Completion, BashOffersTheValuesOfAnOption)
         {"shadeshow --size a", "auto\n"},
         {"shadeshow --threads 3", "3\n"},
         {"shadeshow --snapshot \"\"", "\n"},
+        {"shadeshow --show \"\"", "tour\norrery\n"},
+        {"shadeshow --sho", "--show\n--shows\n"},
     };
     for (const OfferCase& c : cases)
         EXPECT_EQ(bashOffers("shadeshow.bash", "_shadeshow", c.words), c.offers) << c.words;

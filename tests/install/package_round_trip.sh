@@ -29,10 +29,15 @@ files=$(dpkg -L shadeshow)
 [ "$(shadeshow --version)" = "shadeshow $(dpkg-deb -f "$deb" Version)" ] ||
     fail "the package's version differs from the program's"
 
-shadeshow --snapshot 10 --out "$work/installed" > /dev/null
-"$build/shadeshow" --snapshot 10 --out "$work/built" > /dev/null
-for picture in snapshot-10.png render-10.png; do
-    cmp "$work/installed/$picture" "$work/built/$picture" || fail "$picture differs from the build's"
+# Both built-in shows, each as the build draws it.
+[ "$(shadeshow --shows)" = "$("$build/shadeshow" --shows)" ] || fail "the package's built-in shows differ from the build's"
+for show in tour orrery; do
+    shadeshow --show $show --snapshot 10 --out "$work/installed-$show" > /dev/null
+    "$build/shadeshow" --show $show --snapshot 10 --out "$work/built-$show" > /dev/null
+    for picture in snapshot-10.png render-10.png; do
+        cmp "$work/installed-$show/$picture" "$work/built-$show/$picture" ||
+            fail "$show: $picture differs from the build's"
+    done
 done
 
 for page in shadeshow shadeshow-compile; do

@@ -154,6 +154,9 @@ TEST(SceneLanguage, BadLinesAreRefusedNamingLineObjectAndLimit)
         {"path p\nkey 1 0,0,0\nkey 2 0,0,0", "scene.txt:13: path 'p': the first key must be at bar 0"},
         {"path p\nkey 0 0,0,0", "scene.txt:13: path 'p': at least two keys needed"},
         {"path p\nkey 0 0,0,0\nkey 0 1,0,0", "scene.txt:15: path 'p': key: bar 0 is not after the previous key (bar 0)"},
+        {"path p\nkey 0 0,0,0\nkey 2 0,1,-10\narc 2 4 centre 0,0,0 radius 10 from -90 to 0",
+         "scene.txt:16: path 'p': arc: it starts at bar 2 at 0,0,-10, not where the previous key stands then (0,1,-10): "
+         "leave the key out, or move it to the arc's start"},
         {"path p\nkey 0 0,0,0\nkey 0.01 1,0,0", "path 'p': the last key falls between two key steps"},
         {"path p every 256\nkey 0 0,0,0", "scene.txt:13: path 'p': every 256 outside 1-255"},
         {"path p\nkey 0 0,0,0\nkey 4000 1,0,0", "path 'p': 72001 keys, a path holds at most 65535"},

@@ -50,13 +50,71 @@ const CompiledShow& committedShow()
     return show;
 }
 
+uint32_t lastKeyTime(const PathSpec& path);
+
+ShowSource secondSources()
+{
+    return {"scene.txt", readText(SOURCE_DIR + "/assets/second/scene.txt"), "score.txt",
+            readText(SOURCE_DIR + "/assets/second/score.txt")};
+}
+
+const CompiledShow& secondShow()
+{
+    static const CompiledShow show = compileShow(secondSources());
+    return show;
+}
+
 TEST(ShowContent, SourcesCompileToTheCommittedBlobByteForByte)
 {
-    const std::vector<uint8_t> committed = readBytes(SOURCE_DIR + "/assets/content.bin");
-    ASSERT_FALSE(committed.empty());
-    EXPECT_EQ(committedShow().blob.size(), committed.size());
-    EXPECT_TRUE(committedShow().blob == committed)
-        << "run: compile_show assets/show/scene.txt assets/show/score.txt assets/content.bin";
+    const struct {
+        const CompiledShow& show;
+        const char* sources;
+        const char* blob;
+    } shows[] = {{committedShow(), "show", "content.bin"}, {secondShow(), "second", "second.bin"}};
+    for (const auto& s : shows) {
+        const std::vector<uint8_t> committed = readBytes(SOURCE_DIR + "/assets/" + s.blob);
+        ASSERT_FALSE(committed.empty()) << s.blob;
+        EXPECT_EQ(s.show.blob.size(), committed.size()) << s.blob;
+        EXPECT_TRUE(s.show.blob == committed) << "run: compile_show assets/" << s.sources << "/scene.txt assets/"
+                                              << s.sources << "/score.txt assets/" << s.blob;
+        EXPECT_EQ(s.show.warnings.size(), 0u) << s.blob << ": " << (s.show.warnings.empty() ? "" : s.show.warnings[0]);
+    }
+}
+
+// What the second show is for: fine curved shapes by the tens of thousands
+// of triangles, six named set-pieces on bar lines, and a song with headroom.
+TEST(ShowContent, SecondShowHasFineCurvesSixChaptersAndASongWithHeadroom)
+{
+    const CompiledShow& show = secondShow();
+    const SceneSpec& scene = show.scene.records;
+    uint32_t triangles = 0, fine = 0;
+    for (const MeshSpec& mesh : scene.meshes) {
+        triangles += uint32_t(mesh.indices.size() / 3);
+        fine += mesh.indices.size() / 3 >= 48 * 2 * 6;  // a ring or sphere of 48 segments and more
+    }
+    EXPECT_GE(triangles, 20000u);
+    EXPECT_LE(triangles, 30000u) << "more would slow the start-up past 0.3 s";
+    EXPECT_GE(fine, 8u);
+    EXPECT_EQ(scene.paths.size(), 5u);
+    EXPECT_EQ(lastKeyTime(scene.paths[0]), 96u * 4320u) << "96 bars";
+
+    Scene loaded;
+    Song song;
+    loadContent(show.blob.data(), uint32_t(show.blob.size()), loaded, song);
+    const char* names[] = {"Pearl", "Ring gate", "Shadow sweep", "Arcade", "Orrery", "Moon"};
+    ASSERT_EQ(loaded.chapters.size(), std::size(names));
+    for (size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(loaded.chapters[i].name, names[i]);
+        EXPECT_FLOAT_EQ(loaded.chapters[i].startSeconds, float(i * 16 * 1.92)) << names[i];
+    }
+    ASSERT_EQ(show.song.records.tracks.size(), 4u);
+    int16_t* pcm = synthesiseSong(song);
+    int peak = 0;
+    for (int32_t i = 0; i < song.sampleCount; ++i)
+        peak = std::max(peak, std::abs(int(pcm[i])));
+    delete[] pcm;
+    EXPECT_LT(peak, 30000);
+    EXPECT_GT(peak, 10000);
 }
 
 int runTool(const std::string& arguments)

@@ -509,6 +509,17 @@ void SceneCompiler::pathLine(const SourceLine& line)
             if (dot(gap, gap) < 0.01f)
                 return;
         }
+        // An arc at the previous key's bar starting elsewhere would jump there.
+        if (line.tokens[0] == "arc" && !path.points.empty() && time == path.points.back().time) {
+            auto pointText = [](Vec3 p) {
+                auto rounded = [](float v) { return numberText(std::round(v * 1000.0) / 1000.0 + 0.0); };
+                return rounded(p.x) + "," + rounded(p.y) + "," + rounded(p.z);
+            };
+            failAt(line, "arc: it starts at bar " + numberText(bar) + " at " + pointText(position) +
+                             ", not where the previous key stands then (" +
+                             pointText(path.points.back().position * (1.0f / worldScale)) +
+                             "): leave the key out, or move it to the arc's start");
+        }
         if (!path.points.empty() && time <= path.points.back().time)
             failAt(line, line.tokens[0] + ": bar " + numberText(bar) + " is not after the previous key (bar " +
                              numberText(path.points.back().time / result.stepsPerBar) + ")");
