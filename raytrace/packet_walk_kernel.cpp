@@ -13,6 +13,10 @@
 
 #if defined(__SSE2__)
 #include <immintrin.h>
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+#include <arm_neon.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 #include "bsp/bsp_node.h"
@@ -46,8 +50,9 @@ uint32_t lowestLane(uint32_t mask)
 }
 
 // A lane test's answers, all ones or zero per lane, as lane bits. Left to
-// itself GCC gathers the bits with a chain of shifts and ors; x86 has one
-// move for it.
+// itself GCC gathers the bits with a chain of shifts and ors; x86 and
+// WebAssembly have one move for it, and NEON keeps each lane's bit and adds
+// them across.
 struct LaneWords {
     alignas(32) int32_t word[W];
 };
@@ -59,6 +64,14 @@ uint32_t laneBits(const LaneWords& lanes)
 #elif defined(__SSE2__)
     const float* words = reinterpret_cast<const float*>(lanes.word);
     return uint32_t(_mm_movemask_ps(_mm_load_ps(words))) | uint32_t(_mm_movemask_ps(_mm_load_ps(words + 4))) << 4;
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+    const uint32_t* words = reinterpret_cast<const uint32_t*>(lanes.word);
+    const uint32x4_t low = vandq_u32(vld1q_u32(words), vld1q_u32(LANE_BIT));
+    const uint32x4_t high = vandq_u32(vld1q_u32(words + 4), vld1q_u32(LANE_BIT + 4));
+    return vaddvq_u32(vorrq_u32(low, high));
+#elif defined(__wasm_simd128__)
+    return uint32_t(wasm_i32x4_bitmask(wasm_v128_load(lanes.word))) |
+           uint32_t(wasm_i32x4_bitmask(wasm_v128_load(lanes.word + 4))) << 4;
 #else
     uint32_t bits = 0;
 #pragma GCC unroll 1
