@@ -218,10 +218,11 @@ void testLeaf(const BspNode& node, uint32_t mask, PacketLanes& p)
         return;
     Crossing c;
     planeCrossing(node, p, c);
-    uint32_t inRange = 0;
+    LaneWords inRangeWords;
 #pragma GCC unroll 1
     for (uint32_t l = 0; l < W; ++l)
-        inRange |= c.t[l] > 0.0f && p.bestT[l] > c.t[l] ? LANE_BIT[l] : 0u;
+        inRangeWords.word[l] = -int32_t(c.t[l] > 0.0f) & -int32_t(p.bestT[l] > c.t[l]);
+    const uint32_t inRange = laneBits(inRangeWords);
     uint32_t atBound = 0;
     if (p.tracksBounds) {
 #pragma GCC unroll 1
