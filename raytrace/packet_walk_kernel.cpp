@@ -11,6 +11,8 @@
 // walk would from here, and then rejoins for what its walk does above.
 #include "raytrace/packet_walk_kernel.h"
 
+#include <bit>
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #elif defined(__ARM_NEON) && defined(__aarch64__)
@@ -41,13 +43,8 @@ uint32_t laneCount(uint32_t mask)
     return n;
 }
 
-uint32_t lowestLane(uint32_t mask)
-{
-    uint32_t l = 0;
-    while (!(mask & 1u))
-        mask >>= 1, ++l;
-    return l;
-}
+// mask must not be zero.
+uint32_t lowestLane(uint32_t mask) { return uint32_t(std::countr_zero(mask)); }
 
 // A lane test's answers, all ones or zero per lane, as lane bits. Left to
 // itself GCC gathers the bits with a chain of shifts and ors; x86 and
