@@ -11,6 +11,16 @@
 // walk would from here, and then rejoins for what its walk does above.
 #include "raytrace/packet_walk_kernel.h"
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+#include <arm_neon.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #include "bsp/bsp_node.h"
 #include "raytrace/ray_query.h"
 
@@ -33,23 +43,50 @@ uint32_t laneCount(uint32_t mask)
     return n;
 }
 
-uint32_t lowestLane(uint32_t mask)
+// mask must not be zero.
+uint32_t lowestLane(uint32_t mask) { return uint32_t(std::countr_zero(mask)); }
+
+// A lane test's answers, all ones or zero per lane, as lane bits. Left to
+// itself GCC gathers the bits with a chain of shifts and ors; x86 and
+// WebAssembly have one move for it, and NEON keeps each lane's bit and adds
+// them across.
+struct LaneWords {
+    alignas(32) int32_t word[W];
+};
+
+uint32_t laneBits(const LaneWords& lanes)
 {
-    uint32_t l = 0;
-    while (!(mask & 1u))
-        mask >>= 1, ++l;
-    return l;
+#if defined(__AVX__)
+    return uint32_t(_mm256_movemask_ps(_mm256_load_ps(reinterpret_cast<const float*>(lanes.word))));
+#elif defined(__SSE2__)
+    const float* words = reinterpret_cast<const float*>(lanes.word);
+    return uint32_t(_mm_movemask_ps(_mm_load_ps(words))) | uint32_t(_mm_movemask_ps(_mm_load_ps(words + 4))) << 4;
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+    const uint32_t* words = reinterpret_cast<const uint32_t*>(lanes.word);
+    const uint32x4_t low = vandq_u32(vld1q_u32(words), vld1q_u32(LANE_BIT));
+    const uint32x4_t high = vandq_u32(vld1q_u32(words + 4), vld1q_u32(LANE_BIT + 4));
+    return vaddvq_u32(vorrq_u32(low, high));
+#elif defined(__wasm_simd128__)
+    return uint32_t(wasm_i32x4_bitmask(wasm_v128_load(lanes.word))) |
+           uint32_t(wasm_i32x4_bitmask(wasm_v128_load(lanes.word + 4))) << 4;
+#else
+    uint32_t bits = 0;
+#pragma GCC unroll 1
+    for (uint32_t l = 0; l < W; ++l)
+        bits |= lanes.word[l] ? LANE_BIT[l] : 0u;
+    return bits;
+#endif
 }
 
 // Bits of the lanes whose point lies in front: dot(normal, point) > distance.
 uint32_t frontBits(const Plane& plane, const float* x, const float* y, const float* z)
 {
     const float nx = plane.normal.x, ny = plane.normal.y, nz = plane.normal.z, d = plane.distance;
-    uint32_t bits = 0;
+    LaneWords front;
 #pragma GCC unroll 1
     for (uint32_t l = 0; l < W; ++l)
-        bits |= nx * x[l] + ny * y[l] + nz * z[l] > d ? LANE_BIT[l] : 0u;
-    return bits;
+        front.word[l] = nx * x[l] + ny * y[l] + nz * z[l] > d ? -1 : 0;
+    return laneBits(front);
 }
 
 struct Crossing {
@@ -77,29 +114,27 @@ void planeCrossing(const Plane& plane, const PacketLanes& __restrict p, Crossing
 uint32_t containedBits(const TriangleTest& test, const Crossing& c, uint32_t mask)
 {
     const Vec3 n0 = test.edge0Normal, n1 = test.edge1Normal, n2 = test.edge2Normal;
-    uint32_t inBand0 = 0;
+    LaneWords inBand0;
 #pragma GCC unroll 1
     for (uint32_t l = 0; l < W; ++l)
-        inBand0 |= magnitude(n0.x * c.x[l] + n0.y * c.y[l] + n0.z * c.z[l] - test.edge0Centre) < test.edge0HalfWidth
-                       ? LANE_BIT[l]
-                       : 0u;
-    mask &= inBand0;
+        inBand0.word[l] =
+            magnitude(n0.x * c.x[l] + n0.y * c.y[l] + n0.z * c.z[l] - test.edge0Centre) < test.edge0HalfWidth ? -1 : 0;
+    mask &= laneBits(inBand0);
     if (!mask)
         return 0;
-    uint32_t inBand1 = 0;
+    LaneWords inBand1;
 #pragma GCC unroll 1
     for (uint32_t l = 0; l < W; ++l)
-        inBand1 |= magnitude(n1.x * c.x[l] + n1.y * c.y[l] + n1.z * c.z[l] - test.edge1Centre) < test.edge1HalfWidth
-                       ? LANE_BIT[l]
-                       : 0u;
-    mask &= inBand1;
+        inBand1.word[l] =
+            magnitude(n1.x * c.x[l] + n1.y * c.y[l] + n1.z * c.z[l] - test.edge1Centre) < test.edge1HalfWidth ? -1 : 0;
+    mask &= laneBits(inBand1);
     if (!mask)
         return 0;
-    uint32_t inside2 = 0;
+    LaneWords inside2;
 #pragma GCC unroll 1
     for (uint32_t l = 0; l < W; ++l)
-        inside2 |= n2.x * c.x[l] + n2.y * c.y[l] + n2.z * c.z[l] < test.edge2Offset ? LANE_BIT[l] : 0u;
-    return inside2 & mask;
+        inside2.word[l] = n2.x * c.x[l] + n2.y * c.y[l] + n2.z * c.z[l] < test.edge2Offset ? -1 : 0;
+    return laneBits(inside2) & mask;
 }
 
 // The node's tests in order at the lanes' points: each lane in mask takes the
@@ -180,10 +215,11 @@ void testLeaf(const BspNode& node, uint32_t mask, PacketLanes& p)
         return;
     Crossing c;
     planeCrossing(node, p, c);
-    uint32_t inRange = 0;
+    LaneWords inRangeWords;
 #pragma GCC unroll 1
     for (uint32_t l = 0; l < W; ++l)
-        inRange |= c.t[l] > 0.0f && p.bestT[l] > c.t[l] ? LANE_BIT[l] : 0u;
+        inRangeWords.word[l] = -int32_t(c.t[l] > 0.0f) & -int32_t(p.bestT[l] > c.t[l]);
+    const uint32_t inRange = laneBits(inRangeWords);
     uint32_t atBound = 0;
     if (p.tracksBounds) {
 #pragma GCC unroll 1
