@@ -1,7 +1,9 @@
 // The page around the show: the title card, the start button (browsers play
 // sound only after a gesture), one show frame per animation frame painted on
 // the canvas, the song as one Web Audio buffer started with the picture,
-// fullscreen, and Escape or Stop for the fade-out.
+// fullscreen, the player's keys and control bar (player_bar.js), and Escape,
+// q or Stop for the fade-out. `#t=77` or `#t=tunnel` in the address starts at
+// that time or chapter.
 //
 // Query options: size=COLSxROWS|fit (default: cells as large as the frame
 // budget needs), cells=shade|half, colors=16|truecolor, paint=webgl2|2d (the
@@ -13,6 +15,7 @@
 // shadeshowResume()).
 import {makePainter} from './paint.js';
 import {GridChooser, gridFor} from './grid.js';
+import {PlayerBar, playerKeyCode, timeFromAddress} from './player_bar.js';
 
 const FADE_SECONDS = 2;  // the picture's fade-out: 200 steps of 10 ms
 const GRID_NOTE_MS = 2500;
@@ -41,7 +44,7 @@ const shadeshow = window.shadeshow = {
     audio: null, song: null, columns: 0, rows: 0, paint: null, module: null, threads: threaded ? threads : 1,
     interval: 1000 / 60, read: null,
 };
-let show = null, painter = null, audio = null, gain = null, source = null, chooser = null;
+let show = null, painter = null, audio = null, gain = null, source = null, chooser = null, bar = null;
 let shownPictures = 0, lastFrameAt = 0, noteTimer = 0;
 
 function loadScript(url)
@@ -129,6 +132,15 @@ function stopSong()
     source = null;
 }
 
+// The module holds the song while the viewer pauses or mutes.
+function holdSong(held)
+{
+    if (held)
+        audio.suspend();
+    else
+        audio.resume();
+}
+
 function fadeSong()
 {
     gain.gain.setValueAtTime(gain.gain.value, audio.currentTime);
@@ -175,6 +187,7 @@ function frame(at)
     shadeshow.showTime = show._shadeshow_show_time();
     shadeshow.frames += 1;
     paint();
+    bar.update(shadeshow.showTime);
     const work = performance.now() - began;
     shadeshow.workMs += work;
     for (let i = 0; i < 4; ++i)
@@ -229,6 +242,10 @@ async function start()
     const trueColour = options.get('colors') === '16' ? 0 : 1;
     show._shadeshow_begin(columns, rows, cells, trueColour, simulated ? 1 : 0, shadeshow.threads,
                           painter.packed ? 1 : 0);
+    bar = shadeshow.bar = new PlayerBar(show, document.getElementById('controls'));
+    const asked = timeFromAddress(location.hash, bar.chapters);
+    if (asked !== null)
+        bar.seek(asked);
     requestAnimationFrame(frame);
 }
 
@@ -260,7 +277,7 @@ async function fetchContent(url)
 // built, or the loader's message.
 async function prepare(content)
 {
-    const instance = await createShadeshow({startSong, stopSong});
+    const instance = await createShadeshow({startSong, stopSong, holdSong});
     // Let the card show what is going on before the long synthesis.
     await new Promise(resolve => setTimeout(resolve, 0));
     const blob = instance._malloc(content.length);
@@ -345,8 +362,16 @@ addEventListener('drop', event => {
         playDropped(file);
 });
 addEventListener('keydown', event => {
-    if (event.key === 'Escape')
+    if (event.key === 'Escape' || event.key === 'q') {
         escape();
+        return;
+    }
+    const code = playerKeyCode(event.key);
+    if (code === undefined || !bar || shadeshow.phase !== 1 || event.ctrlKey || event.altKey || event.metaKey)
+        return;
+    // Space and the arrows would scroll, or press the focused button again.
+    event.preventDefault();
+    bar.key(code);
 });
 addEventListener('resize', () => {
     if (show && shadeshow.phase === 1 && !fixedSize)

@@ -14,6 +14,9 @@
 // - in a phone's viewport with touch: the title card fits, a tap starts the
 //   show and its song, the picture fills the width and refills it in
 //   landscape;
+// - the player: `#t=` opens the show there, its first picture the native
+//   program's at that time started there; Space holds picture and song,
+//   the arrows, the timeline, m and q act; screenshots with the control bar;
 // - on the real clock: prints frames per second and where a frame's time
 //   goes for the windows the page is judged by (measures, not checks), the
 //   grid the page chose, and checks the frame-rate title, a resize and
@@ -53,6 +56,10 @@ const seconds = SHOW_TIMES.map(ms => String(ms / 1000));
 execFileSync(nativeProgram, ['--snapshot', seconds.join(','), '--out', nativeDir, '--colors', 'truecolor'],
              {stdio: 'ignore'});
 execFileSync(nativeProgram, ['--wav', path.join(nativeDir, 'song.wav')], {stdio: 'ignore'});
+// Where the page's `#t=` lands: the show started there, its exposure warmed up there.
+const SEEK_MS = 77000;
+execFileSync(nativeProgram, ['--snapshot', String(SEEK_MS / 1000), '--from', String(SEEK_MS / 1000), '--replay', '0',
+                             '--out', path.join(nativeDir, 'from'), '--colors', 'truecolor'], {stdio: 'ignore'});
 
 function wavSamples(file)
 {
@@ -309,6 +316,98 @@ async function liveShow(window, query, {resize = false} = {})
     await page.close();
 }
 
+// The player: the address's start time on the simulated clock against the
+// native program, then the keys, the timeline and the bar on the real clock.
+async function player()
+{
+    const query = `index.html?size=80x50&clock=simulated&threads=1&paint=2d&pauseAt=${SEEK_MS}#t=${SEEK_MS / 1000}`;
+    const opened = await openPage(browser, site.base + query, DESIGNED, consoleErrors);
+    await opened.click('#start');
+    await opened.waitForFunction(ms => shadeshow.paused === ms, {timeout: 60000, polling: 50}, SEEK_MS);
+    const result = await differingCells(opened, path.join(nativeDir, 'from', `snapshot-${SEEK_MS / 1000}.png`));
+    console.log(`#t=${SEEK_MS / 1000}: ${result.differing} of ${result.cells} cells differ from the native ` +
+                'snapshot started there');
+    check(result.differing >= 0 && result.differing <= result.cells / 10,
+          `#t=${SEEK_MS / 1000} opens the show there: most cells are the native snapshot's started there`);
+    await opened.close();
+
+    const page = await openPage(browser, site.base + 'index.html#t=tunnel', {width: 1920, height: 1080}, consoleErrors);
+    await page.click('#start');
+    await page.waitForFunction(() => shadeshow.frames > 10, {timeout: 30000});
+    const state = () => page.evaluate(() => ({time: shadeshow.showTime, paused: shadeshow.bar.show._shadeshow_paused(),
+                                               muted: shadeshow.bar.show._shadeshow_muted(),
+                                               audio: shadeshow.audio.state, phase: shadeshow.phase,
+                                               bar: document.getElementById('time').textContent}));
+    const opening = await state();
+    check(opening.time >= 76800 && opening.time < 90000, `#t=tunnel opens at the chapter (${opening.time} ms)`);
+    await page.mouse.move(900, 500);
+    await page.mouse.move(960, 540);
+    await page.screenshot({path: path.join(outputDir, 'page-player-1920x1080.png')});
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => shadeshow.bar.show._shadeshow_paused() === 1, {timeout: 5000}).catch(() => {});
+    await page.screenshot({path: path.join(outputDir, 'page-player-paused-1920x1080.png')});
+    await sleep(2000);  // the on-screen line the key showed is gone
+    const paused = await state();
+    // FNV-1a over the canvas's pixels as shown.
+    const canvasHash = () => page.evaluate(() => {
+        const {pixels} = shadeshow.read();
+        let hash = 0x811c9dc5;
+        for (let i = 0; i < pixels.length; ++i)
+            hash = Math.imul(hash ^ pixels[i], 0x01000193) >>> 0;
+        return hash;
+    });
+    const shot = await canvasHash();
+    await sleep(1000);
+    const later = await state();
+    const shotLater = await canvasHash();
+    check(paused.paused === 1 && paused.audio === 'suspended' && later.time === paused.time,
+          `Space pauses: show time held at ${paused.time} ms for 1 s, song ${paused.audio}`);
+    check(shot === shotLater, 'the paused picture is the same 1 s later');
+    await page.keyboard.press('Space');
+    await page.keyboard.press('ArrowRight');
+    await page.waitForFunction(t => shadeshow.showTime >= t + 4500, {timeout: 5000}, later.time).catch(() => {});
+    const forward = await state();
+    check(forward.paused === 0 && forward.audio === 'running' && forward.time >= later.time + 4500,
+          `Space goes on and Right moves 5 s on (${later.time} to ${forward.time} ms)`);
+    await page.evaluate(() => {
+        const timeline = document.getElementById('timeline');
+        timeline.value = '20000';
+        timeline.dispatchEvent(new Event('input'));
+        timeline.dispatchEvent(new Event('change'));
+    });
+    await page.waitForFunction(() => shadeshow.showTime < 30000, {timeout: 5000}).catch(() => {});
+    const dragged = await state();
+    check(dragged.time >= 20000 && dragged.time < 30000 && dragged.bar.startsWith('0:2'),
+          `the timeline seeks (${dragged.time} ms, the bar says ${dragged.bar})`);
+    await page.keyboard.press('m');
+    await page.waitForFunction(() => shadeshow.bar.show._shadeshow_muted() === 1, {timeout: 5000}).catch(() => {});
+    check((await state()).muted === 1, 'm mutes');
+    await page.keyboard.press('q');
+    await page.waitForFunction(() => shadeshow.phase >= 2, {timeout: 10000}).catch(() => {});
+    check((await state()).phase >= 2, 'q ends the show as Escape does');
+    await page.close();
+
+    const phone = await openPage(browser, site.base + 'index.html',
+                                 {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
+                                 consoleErrors);
+    await phone.tap('#start');
+    await phone.waitForFunction(() => shadeshow.frames > 10, {timeout: 30000});
+    await phone.touchscreen.tap(195, 300);
+    await sleep(300);
+    const bar = await phone.evaluate(() => {
+        const controls = document.getElementById('controls');
+        const box = controls.getBoundingClientRect();
+        return {shown: !controls.classList.contains('idle'), fits: box.left >= 0 && box.right <= innerWidth &&
+                box.bottom <= innerHeight};
+    });
+    await phone.screenshot({path: path.join(outputDir, 'page-player-phone.png')});
+    check(bar.shown && bar.fits, 'phone: a tap shows the control bar, which fits the screen');
+    await phone.tap('#play');
+    await phone.waitForFunction(() => shadeshow.bar.show._shadeshow_paused() === 1, {timeout: 5000}).catch(() => {});
+    check(await phone.evaluate(() => shadeshow.bar.show._shadeshow_paused() === 1), 'phone: the bar pauses by touch');
+    await phone.close();
+}
+
 try {
     const weight = siteWeight(siteDir);
     console.log(`site weight: ${(weight.bytes / 1000).toFixed(1)} KB, ${(weight.gzipped / 1000).toFixed(1)} KB ` +
@@ -325,6 +424,7 @@ try {
 
     await otherShows();
     await phone();
+    await player();
 
     await liveShow('1920x1080', '', {resize: true});
     for (const window of ['2560x1440'])
