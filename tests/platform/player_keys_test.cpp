@@ -43,8 +43,9 @@ TEST(PlayerKeys, ConsoleKeyRecordsBecomeTheseKeys)
         PlayerKey key = PlayerKey::Help;
         const bool isKey = playerKeyForConsoleKey(c.virtualKey, c.character, key);
         EXPECT_EQ(isKey, c.isKey) << "virtual key " << c.virtualKey << ", character " << c.character;
-        if (isKey && c.isKey)
+        if (isKey && c.isKey) {
             EXPECT_EQ(int(key), int(c.key)) << "virtual key " << c.virtualKey;
+        }
     }
 }
 
