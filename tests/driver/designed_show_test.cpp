@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cfenv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -21,6 +20,7 @@
 #include "driver/simulated_platform.h"
 #include "driver/startup.h"
 #include "music/song.h"
+#include "platform/floating_point_mode.h"
 #include "platform/native_show.h"
 #include "platform/null_console.h"
 #include "post/image.h"
@@ -110,19 +110,15 @@ void writeTable(const std::string& path, const DesignedTable& table)
     }
 }
 
-// The show sets its floating-point mode on the thread it runs on; the tests
-// that follow in this process expect the default one back.
-struct KeepFloatingPointEnvironment {
-    std::fenv_t saved;
-    KeepFloatingPointEnvironment() { std::fegetenv(&saved); }
-    ~KeepFloatingPointEnvironment() { std::fesetenv(&saved); }
-};
-
 // Plays the show of that blob headless and compares it with its table, or
 // writes the table when the variable `recordVariable` names a file.
 void checkShowAsRecorded(const uint8_t* blob, uint32_t size, const char* table, const char* recordVariable)
 {
-    const KeepFloatingPointEnvironment keep;
+    // Prepared in the default mode, as at start-up, whatever mode an earlier
+    // test left; the show sets its own on this thread, and the tests that
+    // follow in this process get the mode back, set as the show sets it on
+    // every system.
+    const DefaultFloatingPointScope defaultMode;
     Scene scene;
     Song song;
     prepareContent(blob, size, scene, song);
