@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -39,6 +40,19 @@ void referenceGlow(Image& destination, const Image& source, float factor, float 
             }
         }
     }
+}
+
+// Channels 0-2 of every pixel the same to the bit (channel 3 carries no meaning).
+testing::AssertionResult sameColours(const Image& got, const Image& expected)
+{
+    if (got.width != expected.width || got.height != expected.height)
+        return testing::AssertionFailure() << "size " << got.width << "x" << got.height;
+    for (uint32_t i = 0; i < expected.pixelCount(); ++i)
+        for (int k = 0; k < 3; ++k)
+            if (std::bit_cast<uint32_t>(got.pixels[i * 4 + k]) != std::bit_cast<uint32_t>(expected.pixels[i * 4 + k]))
+                return testing::AssertionFailure() << "pixel " << i << " channel " << k << ": " << got.pixels[i * 4 + k]
+                                                   << " against " << expected.pixels[i * 4 + k];
+    return testing::AssertionSuccess();
 }
 
 TEST(Glow, ZeroSourceGivesZero)
@@ -134,11 +148,8 @@ TEST(Glow, MatchesThePlainGatherBitForBit)
             fillRandom(source, ++seed, 3.0f, 0.0f, 100.0f);
             applyGlowOn(VectorIsa(isa), got, source, c.factor, STRENGTH);
             referenceGlow(expected, source, c.factor, STRENGTH);
-            for (uint32_t i = 0; i < expected.pixelCount(); ++i)
-                for (int k = 0; k < 3; ++k)
-                    ASSERT_EQ(got.pixels[i * 4 + k], expected.pixels[i * 4 + k])
-                        << "instruction set " << isa << ", " << c.width << "x" << c.height << " factor "
-                        << c.factor << ", pixel " << i;
+            ASSERT_TRUE(sameColours(got, expected))
+                << "instruction set " << isa << ", " << c.width << "x" << c.height << " factor " << c.factor;
         }
     }
 }
@@ -179,11 +190,8 @@ TEST(Glow, SpreadingTheLitPixelsMatchesTheGatherBitForBit)
             for (GlowWay way : {GlowWay::Scatter, GlowWay::Cheaper}) {
                 Image got(2, 2);
                 applyGlowOn(VectorIsa(isa), got, source, c.factor, STRENGTH, way);
-                for (uint32_t i = 0; i < expected.pixelCount(); ++i)
-                    for (int k = 0; k < 3; ++k)
-                        ASSERT_EQ(got.pixels[i * 4 + k], expected.pixels[i * 4 + k])
-                            << "instruction set " << isa << ", way " << int(way) << ", " << c.width << "x"
-                            << c.height << " lit " << c.litShare << ", pixel " << i;
+                ASSERT_TRUE(sameColours(got, expected)) << "instruction set " << isa << ", way " << int(way) << ", "
+                                                        << c.width << "x" << c.height << " lit " << c.litShare;
             }
         }
     }
@@ -217,10 +225,7 @@ TEST(Glow, BandsInAnyOrderMatchThePlainGather)
             ASSERT_GE(frame.bandCount, c.height >= 48 ? 2u : 1u);
             for (uint32_t band = frame.bandCount; band-- > 0;)
                 glowBand(frame, band);
-            for (uint32_t i = 0; i < expected.pixelCount(); ++i)
-                for (int k = 0; k < 3; ++k)
-                    ASSERT_EQ(got.pixels[i * 4 + k], expected.pixels[i * 4 + k])
-                        << "way " << int(way) << ", " << c.width << "x" << c.height << ", pixel " << i;
+            ASSERT_TRUE(sameColours(got, expected)) << "way " << int(way) << ", " << c.width << "x" << c.height;
         }
     }
 }
