@@ -59,37 +59,45 @@ void weighOffsets(std::vector<float>& weights, const Window& window)
         }
 }
 
+// The stretches of lit pixels (channels 0-2 not all zero; a not-a-number
+// counts as lit) of every padded row, joined where fewer than GLOW_GROUP
+// black pixels part them.
+void findLitRuns(std::vector<int32_t>& runs, std::vector<int32_t>& rowRuns, const GlowGather& job)
+{
+    const int32_t rowPixels = job.stride / 4;
+    runs.clear();
+    rowRuns.resize(size_t(job.height) + 1);
+    for (int32_t y = 0; y < job.height; ++y) {
+        rowRuns[size_t(y)] = int32_t(runs.size() / 2);
+        const float* row = job.padded + int64_t(y) * job.stride;
+        for (int32_t x = 0; x < rowPixels; ++x) {
+            const float* p = row + 4 * x;
+            if (p[0] == 0.0f && p[1] == 0.0f && p[2] == 0.0f)
+                continue;
+            const bool rowHasRun = int32_t(runs.size() / 2) > rowRuns[size_t(y)];
+            if (rowHasRun && x - runs.back() - 1 < GLOW_GROUP) {
+                runs.back() = x;
+            } else {
+                runs.push_back(x);
+                runs.push_back(x);
+            }
+        }
+    }
+    rowRuns[size_t(job.height)] = int32_t(runs.size() / 2);
+}
+
 using Kernel = void(const GlowGather&);
 constexpr Kernel* GATHERS[VECTOR_ISA_COUNT] = SHADESHOW_VECTOR_KERNELS(gatherGlow);
 constexpr Kernel* SCATTERS[VECTOR_ISA_COUNT] = SHADESHOW_VECTOR_KERNELS(scatterGlow);
+constexpr Kernel* RUN_GATHERS[VECTOR_ISA_COUNT] = SHADESHOW_VECTOR_KERNELS(gatherGlowRuns);
 
-// A spread pixel costs about as much as three gathered ones: on a 200 x 120
-// frame spreading and gathering take as long when some 30 % of the pixels
-// are lit (bench/post_bench, BM_GlowByLitShare).
-constexpr int64_t SCATTER_COST = 3;
-
-// Spreading pays when few of the padded source's pixels, its first and last
-// rows counted once for every time the window reads past them, are lit.
-// Negative colours, which no bright pass leaves, are always gathered.
-GlowWay cheaperWay(const GlowGather& job)
+Kernel* const* kernelsFor(GlowWay way)
 {
-    const int64_t rowPixels = job.stride / 4;
-    const int32_t width = job.width, height = job.height;
-    int64_t lit = 0;
-    for (int32_t y = 0; y < height; ++y) {
-        const float* row = job.padded + int64_t(y) * job.stride;
-        int64_t litInRow = 0, negative = 0;
-        for (int64_t x = 0; x < rowPixels; ++x) {
-            const float* p = row + 4 * x;
-            litInRow += (p[0] != 0.0f) | (p[1] != 0.0f) | (p[2] != 0.0f);
-            negative += (p[0] < 0.0f) | (p[1] < 0.0f) | (p[2] < 0.0f);
-        }
-        if (negative > 0)
-            return GlowWay::Gather;
-        const bool edgeRow = y == 0 || y == height - 1;
-        lit += litInRow * (edgeRow ? 1 + job.b : 1);
+    switch (way) {
+    case GlowWay::Gather: return GATHERS;
+    case GlowWay::Scatter: return SCATTERS;
+    default: return RUN_GATHERS;
     }
-    return lit * SCATTER_COST < int64_t(width) * height ? GlowWay::Scatter : GlowWay::Gather;
 }
 
 }  // namespace
@@ -139,7 +147,12 @@ void prepareGlowOn(VectorIsa isa, GlowFrame& frame, Image& destination, const Im
     job.b = window.b;
     job.width = int32_t(source.width);
     job.height = int32_t(source.height);
-    frame.way = way == GlowWay::Cheaper ? cheaperWay(job) : way;
+    frame.way = way;
+    if (way == GlowWay::Cheaper) {
+        findLitRuns(frame.runs, frame.rowRuns, job);
+        job.runs = frame.runs.data();
+        job.rowRuns = frame.rowRuns.data();
+    }
     frame.bandCount = std::clamp((source.height + BAND_ROWS - 1) / BAND_ROWS, 1u, MAX_BANDS);
 }
 
@@ -149,5 +162,5 @@ void glowBand(const GlowFrame& frame, uint32_t band)
     const uint32_t height = uint32_t(job.height);
     job.firstRow = int32_t(uint64_t(height) * band / frame.bandCount);
     job.endRow = int32_t(uint64_t(height) * (band + 1) / frame.bandCount);
-    (frame.way == GlowWay::Scatter ? SCATTERS : GATHERS)[int(frame.isa)](job);
+    kernelsFor(frame.way)[int(frame.isa)](job);
 }

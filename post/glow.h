@@ -14,9 +14,10 @@ struct Image;
 // for a finite source).
 void applyGlow(Image& destination, const Image& source, float factor, float strength);
 
-// How the sums are made: gathered over the window for every pixel, or spread
-// from the pixels that are not black, which is cheaper when few are lit (the
-// bright pass leaves most of a frame black). Both give the same floats.
+// How the sums are made: from the stretches of pixels that are not black
+// alone (the bright pass leaves most of a frame black), long ones gathered and
+// short ones spread; gathered over the whole window for every pixel; or
+// spread from every pixel that is not black. All give the same floats.
 enum class GlowWay : uint8_t { Cheaper, Gather, Scatter };
 
 // The same with the kernel compiled for isa, which must be usable
@@ -36,6 +37,7 @@ struct GlowFrame {
     uint32_t bandCount = 0;
     std::vector<float> padded;   // the source rows with their edge pixels repeated
     std::vector<float> weights;  // four per window offset
+    std::vector<int32_t> runs, rowRuns;  // the lit stretches of the padded rows
 };
 
 // The destination is resized to the source; both must stay as they are until

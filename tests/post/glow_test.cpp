@@ -217,7 +217,7 @@ TEST(Glow, BandsInAnyOrderMatchThePlainGather)
                 std::fill_n(source.pixels + i * 4, 3, 0.0f);
         Image expected(c.width, c.height);
         referenceGlow(expected, source, FACTOR, STRENGTH);
-        for (GlowWay way : {GlowWay::Gather, GlowWay::Scatter}) {
+        for (GlowWay way : {GlowWay::Cheaper, GlowWay::Gather, GlowWay::Scatter}) {
             Image got(c.width, c.height);
             fill(got, {std::numeric_limits<float>::quiet_NaN(), 7, 7, 7});
             GlowFrame frame;
