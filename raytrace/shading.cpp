@@ -13,10 +13,6 @@ float shadowStrength = 1.0f;
 
 namespace {
 
-// Only this much of the way from the light is searched, so the lit surface
-// itself, and anything just in front of it, never blocks the light.
-constexpr float SHADOW_LIMIT = 0.9999f;
-
 // 1 / 255 as the float the texel conversion multiplies by.
 constexpr float BYTE_TO_UNIT = 0.003921569f;
 

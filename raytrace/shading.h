@@ -125,6 +125,10 @@ inline float shadowFactorFor(bool shadowed) { return shadowed ? 1.0f - shadowStr
 float shadowFactor(Scene& scene, const SurfaceHit& hit, Light& light);
 float shadowFactor(const BspNode& root, Vec3 point, Vec3 lightPosition, Triangle*& cachedOccluder);
 
+// Only this much of the way from the light is searched, so the lit surface
+// itself, and anything just in front of it, never blocks the light.
+constexpr float SHADOW_LIMIT = 0.9999f;
+
 // The query from the light towards the point, which lies at parameter 1.
 RayQuery makeShadowQuery(Vec3 point, Vec3 lightPosition);
 

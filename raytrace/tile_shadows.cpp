@@ -4,6 +4,8 @@
 // to the first query that needs a walk not yet made.
 #include "raytrace/tile_shadows.h"
 
+#include <cmath>
+
 #include "bsp/bsp_node.h"
 #include "bsp/triangle.h"
 #include "content/scene.h"
@@ -52,22 +54,56 @@ void groupByLight(TileShadows& shadows, uint32_t lightCount)
         shadows.byLight[end[shadows.asks[a].light]++] = a;
 }
 
-// The cached blocker's test, made once per query and blocker: the queries
-// passed over when walking ahead are mostly tested again with the same one.
-bool blockedByCached(ShadowAsk& ask, const Triangle* cached, Vec3 lightPosition)
+// The cached blocker's test, cachedOccluderBlocks step for step, with the
+// terms that depend only on the light and the blocker worked out once for
+// all the queries the blocker stays cached for.
+struct BlockerTest {
+    const Triangle* triangle;  // null when no blocker is cached
+    Vec3 fromCorner;           // light - p0
+    float normalOffset;        // dot(normal, fromCorner)
+};
+
+BlockerTest prepareBlockerTest(const Triangle* cached, Vec3 lightPosition)
 {
     if (!cached)
+        return {nullptr, {}, 0.0f};
+    const Vec3 fromCorner = lightPosition - cached->p0;
+    return {cached, fromCorner, dot(cached->normal, fromCorner)};
+}
+
+bool blocks(const BlockerTest& test, Vec3 point, Vec3 lightPosition)
+{
+    const Triangle& triangle = *test.triangle;
+    const Vec3 direction = point - lightPosition;
+    const Vec3 c = cross(direction, test.fromCorner);
+    const float nD = dot(triangle.normal, direction);
+    const float a = dot(triangle.e2, c);
+    const float b = dot(triangle.e1, c);
+    const float absND = std::fabs(nD);
+    const bool meets = a * nD >= 0.0f && std::fabs(a) <= absND && b * nD <= 0.0f && std::fabs(a - b) <= absND &&
+                       absND > 1e-8f;
+    if (!meets)
         return false;
-    if (ask.testedBlocker != cached) {
-        ask.testedBlocker = cached;
-        ask.blockedByTested = cachedOccluderBlocks(*cached, ask.point, lightPosition);
+    const float t = -test.normalOffset / nD;
+    return t > 0.0f && t < SHADOW_LIMIT;
+}
+
+// Made once per query and blocker: the queries passed over when walking
+// ahead are mostly tested again with the same one.
+bool blockedByCached(ShadowAsk& ask, const BlockerTest& cached, Vec3 lightPosition)
+{
+    if (!cached.triangle)
+        return false;
+    if (ask.testedBlocker != cached.triangle) {
+        ask.testedBlocker = cached.triangle;
+        ask.blockedByTested = blocks(cached, ask.point, lightPosition);
     }
     return ask.blockedByTested;
 }
 
 // Walks, in one packet, the first queries from first on that cached does not block.
 void walkAhead(const BspNode& root, ShadowAsk* asks, const uint32_t* order, uint32_t first, uint32_t count,
-               const Triangle* cached, Vec3 lightPosition)
+               const BlockerTest& cached, Vec3 lightPosition)
 {
     RayQuery queries[PACKET_LANES];
     RayQuery* lanes[PACKET_LANES] = {};
@@ -94,22 +130,25 @@ void answerLight(TileShadows& shadows, const Scene& scene, uint32_t light, Trian
     const uint32_t count = shadows.lightEnd[light] - (light ? shadows.lightEnd[light - 1] : 0);
     const Vec3 lightPosition = scene.lights[light].position;
     ShadowAsk* asks = shadows.asks.data();
+    BlockerTest test = prepareBlockerTest(cached, lightPosition);
     uint32_t k = 0;
     while (k < count) {
         ShadowAsk& ask = asks[ofLight[k]];
         ask.cachedBefore = cached;
-        if (blockedByCached(ask, cached, lightPosition)) {
+        if (blockedByCached(ask, test, lightPosition)) {
             ask.shadowed = true;
             ++k;
             continue;
         }
         if (!ask.walkedAhead)
-            walkAhead(scene.nodes[0], asks, ofLight, k, count, cached, lightPosition);
+            walkAhead(scene.nodes[0], asks, ofLight, k, count, test, lightPosition);
         ask.walked = true;
         ask.blocker = ask.foundAhead;
         ask.shadowed = ask.blocker != nullptr;
-        if (ask.blocker)
+        if (ask.blocker && ask.blocker != cached) {
             cached = ask.blocker;
+            test = prepareBlockerTest(cached, lightPosition);
+        }
         ++k;
     }
 }

@@ -2,48 +2,19 @@
 // search over every triangle.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "bsp/prepare_geometry.h"
-#include "bsp/scene_fixture.h"
 #include "raytrace/intersect.h"
 #include "raytrace/ray_query.h"
+#include "cloud_fixture.h"
 #include "raytrace_fixture.h"
 
 namespace {
 
 using namespace rtfixture;
-
-// `count` random triangles, sides 0.5-3, inside a 20-unit cube, and a
-// closed sphere among them; the tree built with the given work budget.
-void buildCloud(Scene& scene, uint32_t count, uint32_t seed, uint64_t designedWorkBudget)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> place(-10.0f, 10.0f), offset(-1.5f, 1.5f);
-    std::vector<std::array<Vec3, 3>> triangles;
-    for (uint32_t i = 0; i < count; ++i) {
-        const Vec3 centre = {place(random), place(random), place(random)};
-        std::array<Vec3, 3> t;
-        for (Vec3& p : t)
-            p = {centre.x + offset(random), centre.y + offset(random), centre.z + offset(random)};
-        triangles.push_back(t);
-    }
-    setMeshes(scene, {meshOf(triangles), sphereMesh({2.0f, -1.0f, 3.0f}, 4.0f, 24, 16)});
-    BuildOptions options;
-    options.progress = std::tmpfile();
-    ASSERT_NE(options.progress, nullptr);
-    options.designedWorkBudget = designedWorkBudget;
-    BuildReport report;
-    options.report = &report;
-    prepareGeometry(scene, options);
-    std::fclose(options.progress);
-    ASSERT_EQ(report.rule, designedWorkBudget == 0 ? TreeRule::BoxBins : TreeRule::Designed);
-}
 
 struct Nearest {
     const Triangle* triangle = nullptr;
@@ -80,7 +51,8 @@ TEST_P(BuiltTree, WalkFindsTheNearestTriangle)
 {
     for (uint32_t seed : {1u, 2u, 3u}) {
         Scene scene;
-        buildCloud(scene, 300, seed, GetParam());
+        std::mt19937 cloudRandom(seed);
+        buildCloud(scene, cloudRandom, 300, GetParam());
         std::mt19937 random(seed + 100);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f), side(-1.0f, 1.0f);
         uint32_t checked = 0, misses = 0;

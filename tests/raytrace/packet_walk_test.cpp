@@ -6,15 +6,12 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "assets/content_blob.h"
-#include "bsp/prepare_geometry.h"
-#include "bsp/scene_fixture.h"
 #include "content/scene.h"
 #include "driver/animation.h"
 #include "driver/startup.h"
@@ -24,8 +21,11 @@
 #include "raytrace/packet_walk.h"
 #include "raytrace/ray_query.h"
 #include "raytrace/tile_trace.h"
+#include "cloud_fixture.h"
 
 namespace {
+
+using rtfixture::buildCloud;
 
 uint32_t bitsOf(float f)
 {
@@ -97,28 +97,6 @@ TEST_P(ShippedFrames, PacketsFindWhatSingleRaysFind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Show, ShippedFrames, testing::ValuesIn(SHOW_FRAMES));
-
-// A cloud of random triangles around a sphere, its tree by either rule.
-void buildCloud(Scene& scene, uint32_t seed, uint64_t designedWorkBudget)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> place(-10.0f, 10.0f), offset(-1.5f, 1.5f);
-    std::vector<std::array<Vec3, 3>> triangles;
-    for (uint32_t i = 0; i < 400; ++i) {
-        const Vec3 centre = {place(random), place(random), place(random)};
-        std::array<Vec3, 3> t;
-        for (Vec3& p : t)
-            p = {centre.x + offset(random), centre.y + offset(random), centre.z + offset(random)};
-        triangles.push_back(t);
-    }
-    setMeshes(scene, {meshOf(triangles), sphereMesh({2.0f, -1.0f, 3.0f}, 4.0f, 24, 16)});
-    BuildOptions options;
-    options.progress = std::tmpfile();
-    ASSERT_NE(options.progress, nullptr);
-    options.designedWorkBudget = designedWorkBudget;
-    prepareGeometry(scene, options);
-    std::fclose(options.progress);
-}
 
 // Bounds around the ones a lane's answer owes something to.
 std::vector<float> boundsNear(const RayQuery& walked, float bound, const BoundUse& use, uint32_t l, float pick)
@@ -222,7 +200,8 @@ TEST_P(CloudPackets, EveryLaneFindsWhatItsOwnWalkFinds)
 {
     for (uint32_t seed : {1u, 2u}) {
         Scene scene;
-        buildCloud(scene, seed, GetParam().designedWorkBudget);
+        std::mt19937 cloudRandom(seed);
+        buildCloud(scene, cloudRandom, 400, GetParam().designedWorkBudget);
         checkCloudPackets(scene, seed + 10, GetParam().spread);
     }
 }

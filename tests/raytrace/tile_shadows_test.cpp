@@ -4,16 +4,12 @@
 // on the shipped show's frames and on random clouds lit from inside.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "assets/content_blob.h"
-#include "bsp/prepare_geometry.h"
-#include "bsp/scene_fixture.h"
 #include "bsp/triangle.h"
 #include "content/scene.h"
 #include "driver/animation.h"
@@ -25,8 +21,11 @@
 #include "raytrace/shading.h"
 #include "raytrace/tile_shadows.h"
 #include "raytrace/tile_trace.h"
+#include "cloud_fixture.h"
 
 namespace {
+
+using rtfixture::buildCloud;
 
 struct Noting {
     const Scene* scene;
@@ -172,26 +171,12 @@ TEST_P(ShippedShadows, PacketsAnswerAsQueriesOneByOne)
 
 INSTANTIATE_TEST_SUITE_P(Show, ShippedShadows, testing::ValuesIn(SHOW_FRAMES));
 
-// A cloud of random triangles around a sphere, lit from inside the cloud.
+// The cloud lit by three lights inside it.
 void buildLitCloud(Scene& scene, uint32_t seed, uint64_t designedWorkBudget)
 {
     std::mt19937 random(seed);
-    std::uniform_real_distribution<float> place(-10.0f, 10.0f), offset(-1.5f, 1.5f);
-    std::vector<std::array<Vec3, 3>> triangles;
-    for (uint32_t i = 0; i < 400; ++i) {
-        const Vec3 centre = {place(random), place(random), place(random)};
-        std::array<Vec3, 3> t;
-        for (Vec3& p : t)
-            p = {centre.x + offset(random), centre.y + offset(random), centre.z + offset(random)};
-        triangles.push_back(t);
-    }
-    setMeshes(scene, {meshOf(triangles), sphereMesh({2.0f, -1.0f, 3.0f}, 4.0f, 24, 16)});
-    BuildOptions options;
-    options.progress = std::tmpfile();
-    ASSERT_NE(options.progress, nullptr);
-    options.designedWorkBudget = designedWorkBudget;
-    prepareGeometry(scene, options);
-    std::fclose(options.progress);
+    buildCloud(scene, random, 400, designedWorkBudget);
+    std::uniform_real_distribution<float> place(-10.0f, 10.0f);
     scene.lightCount = 3;
     scene.lights = new Light[3]{};
     for (uint32_t l = 0; l < 3; ++l)
