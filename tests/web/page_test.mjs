@@ -439,8 +439,8 @@ async function liveShow(window, query, {resize = false} = {})
               `after a resize the grid follows the window (${before.join(' x ')} to ${after.join(' x ')})`);
     }
     await page.keyboard.press('Escape');
-    await page.waitForFunction(() => shadeshow.phase === 2, {timeout: 10000});
-    await page.waitForFunction(() => shadeshow.phase === 3, {timeout: 20000});
+    await page.waitForFunction(() => shadeshow.phase === shadeshow.constants.phases.fade, {timeout: 10000});
+    await page.waitForFunction(() => shadeshow.phase === shadeshow.constants.phases.over, {timeout: 20000});
     const card = await page.evaluate(() => !document.getElementById('card').hidden);
     check(card, `${window} ${query}: Escape ends the show with the fade-out and the card returns`);
     await page.close();
@@ -466,7 +466,8 @@ async function player()
     await page.waitForFunction(() => shadeshow.frames > 10, {timeout: 30000});
     const state = () => page.evaluate(() => ({time: shadeshow.showTime, paused: shadeshow.bar.show._shadeshow_paused(),
                                                muted: shadeshow.bar.show._shadeshow_muted(),
-                                               audio: shadeshow.audio.state, phase: shadeshow.phase,
+                                               audio: shadeshow.audio.state,
+                                               ending: shadeshow.phase >= shadeshow.constants.phases.fade,
                                                bar: document.getElementById('time').textContent}));
     const keys = await page.evaluate(() => shadeshow.constants.keys);
     const keyCases = [
@@ -523,8 +524,8 @@ async function player()
     await page.waitForFunction(() => shadeshow.bar.show._shadeshow_muted() === 1, {timeout: 5000}).catch(() => {});
     check((await state()).muted === 1, 'm mutes');
     await page.keyboard.press('q');
-    await page.waitForFunction(() => shadeshow.phase >= 2, {timeout: 10000}).catch(() => {});
-    check((await state()).phase >= 2, 'q ends the show as Escape does');
+    await page.waitForFunction(() => shadeshow.phase >= shadeshow.constants.phases.fade, {timeout: 10000}).catch(() => {});
+    check((await state()).ending, 'q ends the show as Escape does');
     await page.close();
 
     const phone = await openPage(browser, site.base + 'index.html',
