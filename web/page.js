@@ -197,7 +197,9 @@ function frame(at)
     shadeshow.workMs += work;
     for (let i = 0; i < 4; ++i)
         shadeshow.phaseMs[i] = show._shadeshow_phase_ms(i);
-    if (chooser && phase === phases.flight && chooser.observe(work, began))
+    // A paused frame only shows the held picture again: its work says nothing
+    // of a pass's, and a finer grid would draw the held picture anew.
+    if (chooser && phase === phases.flight && !show._shadeshow_paused() && chooser.observe(work, began))
         show._shadeshow_screen(...screenGrid());
     if (phase === phases.fade && shadeshow.phase !== phases.fade)
         fadeSong();
