@@ -132,7 +132,7 @@ echo "Package build, check, install and removal: $((SECONDS - package_start)) s"
 # then the videos the program makes, played by the same browser.
 build_web
 (cd tests/web && npm ci --no-audit --no-fund)
-node --test tests/web/grid_test.mjs tests/web/player_bar_test.mjs
+node --test tests/web/grid_test.mjs tests/web/player_bar_test.mjs tests/web/show_choice_test.mjs
 node tests/web/page_test.mjs build-web/site build-test/shadeshow build-web/page-test
 # A short .mp4 and .webm clip made by the program play to their end in Chromium's <video>.
 node tests/web/video_playback_test.mjs build-test/shadeshow build-web/video-test

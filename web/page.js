@@ -1,25 +1,27 @@
-// The page around the show: the title card, the start button (browsers play
+// The page around the show: the title card with the site's shows to pick
+// from (shows.json; only the picked one's blob is fetched), the start button (browsers play
 // sound only after a gesture), one show frame per animation frame painted on
 // the canvas, the song as one Web Audio buffer started with the picture,
 // fullscreen, the player's keys and control bar (player_bar.js), and Escape,
 // q or Stop for the fade-out. `#t=77` or `#t=tunnel` in the address starts at
-// that time or chapter.
+// that time or chapter. The fade's length, the thread limit, the phases and
+// the keys are the module's (shadeshow_constants), read once.
 //
-// Query options: size=COLSxROWS|fit (default: cells as large as the frame
+// Query options: show=NAME (one of the site's shows; default the first),
+// size=COLSxROWS|fit (default: cells as large as the frame
 // budget needs), cells=shade|half, colors=16|truecolor, paint=webgl2|2d (the
 // painter, whatever the browser has), content=FILE (a compiled show of this
-// site instead of content.bin; one dropped on the card plays too), threads=N
-// (1 to 4; 1 loads the single-thread module), maxFps=N (1 to 1000, 0 for
+// site instead of the listed ones; one dropped on the card plays too),
+// threads=N (1 to the module's limit; 1 loads the single-thread module), maxFps=N (1 to 1000, 0 for
 // none; default 60), and for tests clock=simulated (40 ms of show time a
 // frame) with pauseAt=MS,MS (the show waits at those times until
 // shadeshowResume()).
 import {makePainter} from './paint.js';
 import {GridChooser, gridFor} from './grid.js';
 import {PlayerBar, playerKeyCode, timeFromAddress} from './player_bar.js';
+import {addressForShow, showFromAddress, showSummary} from './show_choice.js';
 
-const FADE_SECONDS = 2;  // the picture's fade-out: 200 steps of 10 ms
 const GRID_NOTE_MS = 2500;
-const MAX_THREADS = 4;
 const options = new URLSearchParams(location.search);
 const fixedSize = /^(\d+)x(\d+)$/.exec(options.get('size') || '');
 const fitSize = options.get('size') === 'fit';
@@ -29,23 +31,26 @@ const pauses = (options.get('pauseAt') || '').split(',').filter(Boolean).map(Num
 // frame on threads of its own: on two cores a second show thread only
 // competes with it (measured: a coarser grid at a lower frame rate).
 const threadsAsked = Number(options.get('threads')) || (navigator.hardwareConcurrency || 1) - 1;
-const threads = Math.max(1, Math.min(MAX_THREADS, Math.floor(threadsAsked)));
+const threads = Math.max(1, Math.floor(threadsAsked));  // capped by the module's limit once it is loaded
 const threaded = threads > 1 && window.crossOriginIsolated === true;
 const maxFps = options.has('maxFps') ? Number(options.get('maxFps')) : 60;
 
 const startButton = document.getElementById('start');
 const status = document.getElementById('status');
 const gridNote = document.getElementById('grid');
+const showList = document.getElementById('shows');
 
 // What tests and the measuring script read: frames shown, where the time
 // went, the song buffer, where the show is, the grid and how it is painted.
 const shadeshow = window.shadeshow = {
-    frames: 0, workMs: 0, paintMs: 0, phaseMs: [0, 0, 0, 0], phase: 0, showTime: 0, paused: null,
+    frames: 0, workMs: 0, paintMs: 0, phaseMs: [0, 0, 0, 0], phase: null, showTime: 0, paused: null,
     audio: null, song: null, columns: 0, rows: 0, paint: null, module: null, threads: threaded ? threads : 1,
-    interval: 1000 / 60, read: null,
+    interval: 1000 / 60, read: null, constants: null, shows: [],
 };
 let show = null, painter = null, audio = null, gain = null, source = null, chooser = null, bar = null;
 let shownPictures = 0, lastFrameAt = 0, noteTimer = 0;
+let constants = null, phases = null;
+let asked = 0;  // counts the shows asked for: one overtaken by a later one is dropped
 
 function loadScript(url)
 {
@@ -144,7 +149,7 @@ function holdSong(held)
 function fadeSong()
 {
     gain.gain.setValueAtTime(gain.gain.value, audio.currentTime);
-    gain.gain.linearRampToValueAtTime(0, audio.currentTime + FADE_SECONDS);
+    gain.gain.linearRampToValueAtTime(0, audio.currentTime + constants.fadeMs / 1000);
 }
 
 function paint()
@@ -192,12 +197,14 @@ function frame(at)
     shadeshow.workMs += work;
     for (let i = 0; i < 4; ++i)
         shadeshow.phaseMs[i] = show._shadeshow_phase_ms(i);
-    if (chooser && phase === 1 && chooser.observe(work, began))
+    // A paused frame only shows the held picture again: its work says nothing
+    // of a pass's, and a finer grid would draw the held picture anew.
+    if (chooser && phase === phases.flight && !show._shadeshow_paused() && chooser.observe(work, began))
         show._shadeshow_screen(...screenGrid());
-    if (phase === 2 && shadeshow.phase !== 2)
+    if (phase === phases.fade && shadeshow.phase !== phases.fade)
         fadeSong();
     shadeshow.phase = phase;
-    if (phase === 3) {
+    if (phase === phases.over) {
         end();
         return;
     }
@@ -242,7 +249,7 @@ async function start()
     const trueColour = options.get('colors') === '16' ? 0 : 1;
     show._shadeshow_begin(columns, rows, cells, trueColour, simulated ? 1 : 0, shadeshow.threads,
                           painter.packed ? 1 : 0);
-    bar = shadeshow.bar = new PlayerBar(show, document.getElementById('controls'));
+    bar = shadeshow.bar = new PlayerBar(show, document.getElementById('controls'), constants.keys);
     const asked = timeFromAddress(location.hash, bar.chapters);
     if (asked !== null)
         bar.seek(asked);
@@ -255,14 +262,23 @@ function escape()
         show._shadeshow_escape();
 }
 
-// The content named in the address (a file of this site), or the site's own.
+// The content named in the address: a file of this site.
 function contentAddress()
 {
-    const asked = options.get('content') || 'content.bin';
-    const url = new URL(asked, location.href);
+    const named = options.get('content');
+    const url = new URL(named, location.href);
     if (url.origin !== location.origin)
-        throw new Error(`content must name a file of this site, not '${asked}'`);
+        throw new Error(`content must name a file of this site, not '${named}'`);
     return url;
+}
+
+// The site's shows; a site without the list has its first show only.
+async function fetchShows()
+{
+    const response = await fetch('shows.json');
+    if (!response.ok)
+        return [{name: 'tour', file: 'content.bin', ms: 0, chapters: []}];
+    return response.json();
 }
 
 async function fetchContent(url)
@@ -291,6 +307,12 @@ async function prepare(content)
 function ready(instance, sampleCount)
 {
     show = instance;
+    if (!constants) {
+        constants = shadeshow.constants = JSON.parse(show.UTF8ToString(show._shadeshow_constants()));
+        phases = constants.phases;
+        shadeshow.phase = phases.ready;
+        shadeshow.threads = threaded ? Math.min(threads, constants.maxThreads) : 1;
+    }
     if (!painter) {
         painter = makePainter(document.getElementById('screen'), show, options.get('paint'));
         shadeshow.paint = painter.name;
@@ -311,6 +333,61 @@ function refuse(message)
         startButton.textContent = 'Cannot start';
 }
 
+// The card's list: a choice per show, by mouse, touch or keyboard (the
+// arrows move between them), the one the address asks for chosen.
+function offerShows(chosen)
+{
+    showList.querySelectorAll('label').forEach(label => label.remove());
+    for (const listed of shadeshow.shows) {
+        const label = document.createElement('label');
+        const input = document.createElement('input');
+        input.type = 'radio';
+        input.name = 'show';
+        input.value = listed.name;
+        input.checked = listed === chosen;
+        input.onchange = () => pickShow(listed);
+        const name = document.createElement('span');
+        name.className = 'name';
+        name.textContent = listed.name;
+        const about = document.createElement('span');
+        about.className = 'about';
+        about.textContent = showSummary(listed);
+        label.title = listed.chapters.map(chapter => chapter.name).join(' · ');
+        label.append(input, name, about);
+        showList.append(label);
+    }
+    showList.hidden = shadeshow.shows.length < 2;
+}
+
+function pickShow(listed)
+{
+    const address = addressForShow(location.href, listed.name);
+    if (shadeshow.frames > 0) {
+        location.assign(address);
+        return;
+    }
+    history.replaceState(null, '', address);
+    playAddress(new URL(listed.file, location.href), `The show ${listed.name}`).catch(
+        error => refuse('The show cannot run here: ' + error.message));
+}
+
+// Fetches and prepares the show at url, unless another is asked for meanwhile.
+async function playAddress(url, label)
+{
+    const ticket = ++asked;
+    startButton.disabled = true;
+    startButton.textContent = 'Preparing…';
+    status.textContent = '';
+    const made = await prepare(await fetchContent(url));
+    if (ticket !== asked)
+        return;
+    if (made.error) {
+        refuse(`${label} is broken: ${made.error}`);
+        return;
+    }
+    ready(made.instance, made.sampleCount);
+}
+
 async function load()
 {
     if (!(maxFps >= 0 && maxFps <= 1000)) {
@@ -319,15 +396,20 @@ async function load()
     }
     try {
         shadeshow.module = threaded ? 'shadeshow-threads.js' : 'shadeshow.js';
-        const address = contentAddress();
-        const [content] = await Promise.all([fetchContent(address), loadScript(shadeshow.module)]);
-        const made = await prepare(content);
-        measureInterval();
-        if (made.error) {
-            refuse(`The show in ${address.pathname} is broken: ${made.error}`);
-            return;
+        const [shows] = await Promise.all([fetchShows(), loadScript(shadeshow.module)]);
+        shadeshow.shows = shows;
+        const named = options.has('content') ? null : showFromAddress(location.search, shows);
+        offerShows(named);
+        if (options.has('content')) {
+            const address = contentAddress();
+            await playAddress(address, `The show in ${address.pathname}`);
+        } else if (named) {
+            await playAddress(new URL(named.file, location.href), `The show ${named.name}`);
+        } else {
+            refuse(`This site has no show '${options.get('show')}'; pick one of ` +
+                   `${shows.map(listed => listed.name).join(', ')}.`);
         }
-        ready(made.instance, made.sampleCount);
+        measureInterval();
     } catch (error) {
         refuse('The show cannot run here: ' + error.message);
     }
@@ -343,7 +425,10 @@ async function playDropped(file)
     startButton.disabled = true;
     startButton.textContent = 'Preparing…';
     status.textContent = '';
+    const ticket = ++asked;
     const made = await prepare(new Uint8Array(await file.arrayBuffer()));
+    if (ticket !== asked)
+        return;
     if (made.error) {
         startButton.textContent = was.text;
         startButton.disabled = was.disabled;
@@ -351,6 +436,7 @@ async function playDropped(file)
         return;
     }
     ready(made.instance, made.sampleCount);
+    showList.querySelectorAll('input').forEach(input => { input.checked = false; });
     status.textContent = `Playing ${file.name}.`;
 }
 
@@ -366,15 +452,17 @@ addEventListener('keydown', event => {
         escape();
         return;
     }
-    const code = playerKeyCode(event.key);
-    if (code === undefined || !bar || shadeshow.phase !== 1 || event.ctrlKey || event.altKey || event.metaKey)
+    if (!bar || shadeshow.phase !== phases.flight || event.ctrlKey || event.altKey || event.metaKey)
+        return;
+    const code = playerKeyCode(event.key, constants.keys);
+    if (code === undefined)
         return;
     // Space and the arrows would scroll, or press the focused button again.
     event.preventDefault();
     bar.key(code);
 });
 addEventListener('resize', () => {
-    if (show && shadeshow.phase === 1 && !fixedSize)
+    if (show && shadeshow.phase === phases.flight && !fixedSize)
         show._shadeshow_screen(...screenGrid());
     if (painter && shadeshow.frames > 0)
         painter.draw();

@@ -5,15 +5,11 @@
 
 const HIDE_AFTER_MS = 2000;
 
-// The module's player keys (shadeshow_key): 0 pause, 1-2 5 s back and on,
-// 3-4 30 s, 5 the start, 6-7 the chapters, 8 mute, 9 the list of keys, 10-19
-// the tenths of the show.
-const KEY_CODES = {' ': 0, k: 0, ArrowLeft: 1, ArrowRight: 2, ArrowDown: 3, ArrowUp: 4, Home: 5,
-                   PageUp: 6, '[': 6, PageDown: 7, ']': 7, m: 8, '?': 9};
-
-export function playerKeyCode(key)
+// The module's player key (shadeshow_key) for a browser key name, from the
+// module's table of them (shadeshow_constants' keys); undefined for the rest.
+export function playerKeyCode(key, keys)
 {
-    return /^[0-9]$/.test(key) ? 10 + Number(key) : KEY_CODES[key];
+    return Object.hasOwn(keys, key) ? keys[key] : undefined;
 }
 
 // "1:17" for 77 000 ms.
@@ -57,7 +53,8 @@ export function timeFromAddress(hash, chapters)
 }
 
 export class PlayerBar {
-    constructor(show, element)
+    // keys: the module's table of the player's keys by browser key name.
+    constructor(show, element, keys)
     {
         this.show = show;
         this.element = element;
@@ -85,8 +82,8 @@ export class PlayerBar {
                 act();
             };
         };
-        onClick(this.play, () => this.key(0));
-        onClick(this.mute, () => this.key(8));
+        onClick(this.play, () => this.key(playerKeyCode(' ', keys)));
+        onClick(this.mute, () => this.key(playerKeyCode('m', keys)));
         onClick(element.querySelector('#link'), () => this.copyLink());
         this.timeline.addEventListener('input', () => {
             this.dragging = true;

@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "driver/show.h"
 #include "driver/startup.h"
 #include "music/song.h"
+#include "platform/player_keys.h"
 #include "platform/web_show_platform.h"
 
 namespace {
@@ -54,6 +56,54 @@ struct WebShow {
     std::vector<uint8_t> texels;  // packed cells, for the GPU painter
     int columns = 0, rows = 0;    // of the last picture
 };
+
+// The phases as shadeshow_frame returns them, by the names the page uses.
+constexpr const char* PHASE_NAMES[] = {"ready", "flight", "fade", "over"};
+static_assert(std::size(PHASE_NAMES) == size_t(Phase::Over) + 1);
+
+// The browser's names of the keys the console names by virtual-key code.
+struct NamedKey {
+    const char* name;
+    uint16_t virtualKey;
+};
+constexpr NamedKey NAMED_KEYS[] = {
+    {"ArrowLeft", VIRTUAL_KEY_LEFT}, {"ArrowRight", VIRTUAL_KEY_RIGHT}, {"ArrowDown", VIRTUAL_KEY_DOWN},
+    {"ArrowUp", VIRTUAL_KEY_UP},     {"Home", VIRTUAL_KEY_HOME},        {"PageUp", VIRTUAL_KEY_PAGE_UP},
+    {"PageDown", VIRTUAL_KEY_PAGE_DOWN},
+};
+
+std::string jsonText(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text)
+        out += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    return out + "\"";
+}
+
+// What the page would otherwise repeat of the program, as one JSON record:
+// the fade-out's length, the thread limit, the phases, and the player's keys
+// by the browser's key name, mapped as the console maps them.
+std::string constantsRecord()
+{
+    std::string record = "{\"fadeMs\": " + std::to_string(FADE_OUT_STEPS * FADE_OUT_STEP_MS) +
+                         ", \"maxThreads\": " + std::to_string(MAX_SHOW_THREADS) + ", \"phases\": {";
+    for (int phase = 0; phase < int(std::size(PHASE_NAMES)); ++phase)
+        record += std::string(phase ? ", " : "") + jsonText(PHASE_NAMES[phase]) + ": " + std::to_string(phase);
+    record += "}, \"keys\": {";
+    const char* separator = "";
+    PlayerKey key;
+    for (const NamedKey& named : NAMED_KEYS)
+        if (playerKeyForConsoleKey(named.virtualKey, 0, key)) {
+            record += separator + jsonText(named.name) + ": " + std::to_string(int(key));
+            separator = ", ";
+        }
+    for (uint32_t character = ' '; character < 0x7f; ++character)
+        if (playerKeyForCharacter(character, key)) {
+            record += separator + jsonText(std::string(1, char(character))) + ": " + std::to_string(int(key));
+            separator = ", ";
+        }
+    return record + "}}";
+}
 
 // The page has one show; its tables are the program's single instances anyway.
 WebShow* show = nullptr;
@@ -142,6 +192,13 @@ uint32_t shadeshow_prepare(const uint8_t* blob, uint32_t size)
     return uint32_t(show->song.sampleCount / 2);
 }
 
+// The record of constantsRecord(), for the page to read once at its start.
+const char* shadeshow_constants()
+{
+    static const std::string record = constantsRecord();
+    return record.c_str();
+}
+
 const char* shadeshow_error()
 {
     return loadError.c_str();
@@ -182,7 +239,8 @@ void shadeshow_begin(int fixedColumns, int fixedRows, int cells, int trueColour,
 }
 
 // Runs what is due: one pass of the show, or the fade-out's pictures, and
-// hands over the last picture. Returns the phase: 1 flight, 2 fade-out, 3 over.
+// hands over the last picture. Returns the phase (the page has their names
+// from shadeshow_constants).
 int shadeshow_frame()
 {
     ShowContext c = context();
@@ -202,9 +260,8 @@ void shadeshow_escape()
     show->platform.escape = true;
 }
 
-// The player's keys as the terminal has them (the values of PlayerKey:
-// 0 pause, 1-2 5 s back and on, 3-4 30 s, 5 the start, 6-7 the chapters,
-// 8 mute, 9 the list of keys, 10-19 the tenths); taken at the next pass
+// The player's keys as the terminal has them (the values of PlayerKey, which
+// the page has by key name from shadeshow_constants); taken at the next pass
 // and merged with the others there.
 void shadeshow_key(int key)
 {

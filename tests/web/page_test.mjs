@@ -7,6 +7,10 @@
 //   cell, the song's samples with the native --wav, and checks the running
 //   AudioContext;
 // - without the isolation headers: the single-thread module loads;
+// - the title card offers the site's shows with the native --shows' lengths
+//   and chapter counts, by mouse, keyboard and touch; a visit fetches only
+//   the blob of the show it plays; ?show=orrery (with #t=) plays the second
+//   show, its song and pictures the native program's for --show orrery;
 // - another show: the authoring guide's example dropped on the card plays
 //   (its song is the native program's for that file), a broken file leaves
 //   the show there was with the loader's message, and ?content= names only
@@ -60,6 +64,19 @@ execFileSync(nativeProgram, ['--wav', path.join(nativeDir, 'song.wav')], {stdio:
 const SEEK_MS = 77000;
 execFileSync(nativeProgram, ['--snapshot', String(SEEK_MS / 1000), '--from', String(SEEK_MS / 1000), '--replay', '0',
                              '--out', path.join(nativeDir, 'from'), '--colors', 'truecolor'], {stdio: 'ignore'});
+// The second show: at the first show time from the start, and at SECOND_SEEK_MS started there.
+const SECOND = 'orrery', SECOND_SEEK_MS = 60000;
+execFileSync(nativeProgram, ['--show', SECOND, '--snapshot', String(SHOW_TIMES[0] / 1000), '--out',
+                             path.join(nativeDir, SECOND), '--colors', 'truecolor'], {stdio: 'ignore'});
+execFileSync(nativeProgram, ['--show', SECOND, '--snapshot', String(SECOND_SEEK_MS / 1000), '--from',
+                             String(SECOND_SEEK_MS / 1000), '--replay', '0', '--out', path.join(nativeDir, SECOND, 'from'),
+                             '--colors', 'truecolor'], {stdio: 'ignore'});
+execFileSync(nativeProgram, ['--show', SECOND, '--wav', path.join(nativeDir, SECOND, 'song.wav')], {stdio: 'ignore'});
+// "tour     3:02  7 chapters  (the default)": what the card must say of each show.
+const nativeShows = execFileSync(nativeProgram, ['--shows'], {encoding: 'utf8'}).trim().split('\n').map(line => {
+    const [, name, length, chapters] = /^(\S+)\s+(\d+:\d\d)\s+(\d+) chapters/.exec(line);
+    return {name, length, chapters: Number(chapters)};
+});
 
 function wavSamples(file)
 {
@@ -86,10 +103,11 @@ function blockHashes(samples)
 }
 
 const native = wavSamples(path.join(nativeDir, 'song.wav'));
-const nativeHashes = blockHashes(native);
+const secondNative = wavSamples(path.join(nativeDir, SECOND, 'song.wav'));
 
-async function compareSong(page, label)
+async function compareSong(page, label, native)
 {
+    const nativeHashes = blockHashes(native);
     const pageSong = await page.evaluate(BLOCK => {
         const length = shadeshow.song.length * 2;
         const samples = new Int16Array(shadeshow.songSamples().slice());
@@ -170,7 +188,7 @@ async function designedPictures(threads, paint)
     check(loaded.module === (threads > 1 ? 'shadeshow-threads.js' : 'shadeshow.js') && loaded.paint === paint &&
           loaded.threads === threads, `${label}: loaded ${loaded.module}, ${loaded.threads} threads, ${loaded.paint}`);
     if (paint === '2d')
-        await compareSong(page, label);
+        await compareSong(page, label, native);
     await page.click('#start');
     for (const [index, ms] of SHOW_TIMES.entries()) {
         await page.waitForFunction(ms => shadeshow.paused === ms, {timeout: 300000, polling: 50}, ms);
@@ -189,6 +207,113 @@ async function designedPictures(threads, paint)
         await page.evaluate(() => shadeshowResume());
     }
     await page.close();
+}
+
+// The .bin files a page fetches, as they are asked for.
+function blobRequests(page)
+{
+    const asked = [];
+    page.on('request', request => {
+        const name = new URL(request.url()).pathname.split('/').pop();
+        if (name.endsWith('.bin'))
+            asked.push(name);
+    });
+    return asked;
+}
+
+async function openCounting(url, viewport)
+{
+    const page = await browser.newPage();
+    const asked = blobRequests(page);
+    await page.setViewport(viewport);
+    page.on('console', message => {
+        if (message.type() === 'error')
+            consoleErrors.push(message.text());
+    });
+    page.on('pageerror', error => consoleErrors.push(error.message));
+    await page.goto(url, {waitUntil: 'load'});
+    await page.waitForFunction(() => !document.getElementById('start').disabled, {timeout: 180000});
+    return {page, asked};
+}
+
+// What the card offers: each show's name, summary and whether it is chosen;
+// the address; the prepared song's length.
+function cardState(page)
+{
+    return page.evaluate(() => ({
+        shows: Array.from(document.querySelectorAll('#shows label'), label => ({
+            name: label.querySelector('.name').textContent, about: label.querySelector('.about').textContent,
+            checked: label.querySelector('input').checked})),
+        search: location.search, hash: location.hash, frames: shadeshow.song.length,
+        listed: !document.getElementById('shows').hidden}));
+}
+
+// Waits until the show named is chosen in the address and prepared.
+async function waitPrepared(page, name)
+{
+    await page.waitForFunction(name => location.search.includes('show=' + name) &&
+                                       !document.getElementById('start').disabled, {timeout: 120000}, name);
+}
+
+// The card at 1920 x 1080: both shows as the native --shows lists them, the
+// first chosen and only its blob fetched; the keyboard and the mouse choose.
+async function showCard()
+{
+    const {page, asked} = await openCounting(site.base + 'index.html?size=80x50#t=60', {width: 1920, height: 1080});
+    const opened = await cardState(page);
+    await page.screenshot({path: path.join(outputDir, 'page-card-1920x1080.png')});
+    const want = nativeShows.map((show, index) => ({name: show.name,
+                                                    about: `${show.length} · ${show.chapters} chapters`,
+                                                    checked: index === 0}));
+    check(opened.listed && JSON.stringify(opened.shows) === JSON.stringify(want),
+          `the card offers the native --shows' shows, the first chosen: ${JSON.stringify(opened.shows)}`);
+    check(asked.join() === 'content.bin' && opened.frames === native.length / 2,
+          `the card fetches only the first show's blob (${asked.join()}), prepared with its song`);
+    await page.focus('#shows input:checked');
+    await page.keyboard.press('ArrowRight');
+    await waitPrepared(page, SECOND);
+    const keyed = await cardState(page);
+    check(keyed.shows[1].checked && keyed.hash === '#t=60' && keyed.frames === secondNative.length / 2 &&
+          asked.join() === 'content.bin,second.bin',
+          `the arrow key chooses ${SECOND}: ${keyed.search}${keyed.hash}, its song of ${keyed.frames} frames, ` +
+          `fetched ${asked.join()}`);
+    await page.screenshot({path: path.join(outputDir, 'page-card-chosen-1920x1080.png')});
+    await page.click('#shows label:first-of-type');
+    await waitPrepared(page, nativeShows[0].name);
+    const clicked = await cardState(page);
+    check(clicked.shows[0].checked && clicked.frames === native.length / 2,
+          `a click chooses ${nativeShows[0].name} again (${clicked.search})`);
+    await page.close();
+}
+
+// A link to the second show: only its blob fetched, its song and its
+// pictures the native program's, from the start and from #t=.
+async function secondShow()
+{
+    const base = `index.html?show=${SECOND}&size=80x50&clock=simulated&threads=1&paint=2d`;
+    const {page, asked} = await openCounting(site.base + base + `&pauseAt=${SHOW_TIMES[0]}`, DESIGNED);
+    check(asked.join() === 'second.bin', `?show=${SECOND} fetches only its blob (${asked.join()})`);
+    await compareSong(page, `?show=${SECOND}`, secondNative);
+    await page.click('#start');
+    await page.waitForFunction(ms => shadeshow.paused === ms, {timeout: 300000, polling: 50}, SHOW_TIMES[0]);
+    await page.screenshot({path: path.join(outputDir, `page-${SECOND}-${SHOW_TIMES[0] / 1000}s.png`)});
+    const result = await differingCells(page, path.join(nativeDir, SECOND, `snapshot-${SHOW_TIMES[0] / 1000}.png`));
+    console.log(`?show=${SECOND} at ${SHOW_TIMES[0] / 1000} s: ${result.differing} of ${result.cells} cells differ ` +
+                'from the native snapshot');
+    check(result.differing >= 0 && result.differing <= result.cells / 10,
+          `?show=${SECOND} at ${SHOW_TIMES[0] / 1000} s: most cells are the native --show ${SECOND} snapshot's`);
+    await page.close();
+
+    const linked = await openPage(browser, site.base + base + `&pauseAt=${SECOND_SEEK_MS}#t=${SECOND_SEEK_MS / 1000}`,
+                                  DESIGNED, consoleErrors);
+    await linked.click('#start');
+    await linked.waitForFunction(ms => shadeshow.paused === ms, {timeout: 60000, polling: 50}, SECOND_SEEK_MS);
+    const from = await differingCells(linked, path.join(nativeDir, SECOND, 'from', `snapshot-${SECOND_SEEK_MS / 1000}.png`));
+    console.log(`?show=${SECOND}#t=${SECOND_SEEK_MS / 1000}: ${from.differing} of ${from.cells} cells differ from the ` +
+                'native snapshot started there');
+    check(from.differing >= 0 && from.differing <= from.cells / 10,
+          `?show=${SECOND}#t=${SECOND_SEEK_MS / 1000} opens that show there: most cells are the native snapshot's`);
+    await linked.close();
 }
 
 // The authoring guide's example compiled by the native build's compiler.
@@ -238,7 +363,8 @@ async function otherShows()
 
     const loadErrors = [];
     for (const [query, want] of [['content=missing.bin', '/missing.bin: 404'],
-                                 ['content=https://example.com/show.bin', 'content must name a file of this site']]) {
+                                 ['content=https://example.com/show.bin', 'content must name a file of this site'],
+                                 ['show=nowhere', `no show 'nowhere'; pick one of ${nativeShows.map(show => show.name).join(', ')}`]]) {
         const named = await browser.newPage();
         named.on('pageerror', error => loadErrors.push(error.message));
         await named.goto(site.base + 'index.html?' + query, {waitUntil: 'load'});
@@ -264,6 +390,10 @@ async function phone()
                       start.bottom <= innerHeight};
     });
     check(card.fits, 'phone: the title card fits the screen');
+    await page.tap(`#shows label:last-of-type`);
+    await waitPrepared(page, SECOND);
+    await page.screenshot({path: path.join(outputDir, 'page-phone-card-chosen.png')});
+    check((await cardState(page)).shows.at(-1).checked, `phone: a tap chooses ${SECOND}`);
     await page.tap('#start');
     await page.waitForFunction(() => shadeshow.frames > 10 && shadeshow.columns > 0, {timeout: 30000});
     await sleep(1500);
@@ -309,8 +439,8 @@ async function liveShow(window, query, {resize = false} = {})
               `after a resize the grid follows the window (${before.join(' x ')} to ${after.join(' x ')})`);
     }
     await page.keyboard.press('Escape');
-    await page.waitForFunction(() => shadeshow.phase === 2, {timeout: 10000});
-    await page.waitForFunction(() => shadeshow.phase === 3, {timeout: 20000});
+    await page.waitForFunction(() => shadeshow.phase === shadeshow.constants.phases.fade, {timeout: 10000});
+    await page.waitForFunction(() => shadeshow.phase === shadeshow.constants.phases.over, {timeout: 20000});
     const card = await page.evaluate(() => !document.getElementById('card').hidden);
     check(card, `${window} ${query}: Escape ends the show with the fade-out and the card returns`);
     await page.close();
@@ -336,8 +466,19 @@ async function player()
     await page.waitForFunction(() => shadeshow.frames > 10, {timeout: 30000});
     const state = () => page.evaluate(() => ({time: shadeshow.showTime, paused: shadeshow.bar.show._shadeshow_paused(),
                                                muted: shadeshow.bar.show._shadeshow_muted(),
-                                               audio: shadeshow.audio.state, phase: shadeshow.phase,
+                                               audio: shadeshow.audio.state,
+                                               ending: shadeshow.phase >= shadeshow.constants.phases.fade,
                                                bar: document.getElementById('time').textContent}));
+    const keys = await page.evaluate(() => shadeshow.constants.keys);
+    const keyCases = [
+        [' ', 0], ['k', 0], ['ArrowLeft', 1], ['ArrowRight', 2], ['ArrowDown', 3], ['ArrowUp', 4], ['Home', 5],
+        ['PageUp', 6], ['[', 6], ['PageDown', 7], [']', 7], ['m', 8], ['?', 9], ['0', 10], ['7', 17], ['9', 19],
+        ['x', undefined], ['Enter', undefined], ['Escape', undefined], ['q', undefined],
+    ];
+    const wrongKeys = keyCases.filter(([key, code]) => keys[key] !== code).map(([key]) => JSON.stringify(key));
+    check(wrongKeys.length === 0 && Object.keys(keys).length === 23,
+          `the module's key table has the terminal's player keys (${Object.keys(keys).length} keys` +
+          `${wrongKeys.length ? ', wrong: ' + wrongKeys.join(' ') : ''})`);
     const opening = await state();
     check(opening.time >= 76800 && opening.time < 90000, `#t=tunnel opens at the chapter (${opening.time} ms)`);
     await page.mouse.move(900, 500);
@@ -383,8 +524,8 @@ async function player()
     await page.waitForFunction(() => shadeshow.bar.show._shadeshow_muted() === 1, {timeout: 5000}).catch(() => {});
     check((await state()).muted === 1, 'm mutes');
     await page.keyboard.press('q');
-    await page.waitForFunction(() => shadeshow.phase >= 2, {timeout: 10000}).catch(() => {});
-    check((await state()).phase >= 2, 'q ends the show as Escape does');
+    await page.waitForFunction(() => shadeshow.phase >= shadeshow.constants.phases.fade, {timeout: 10000}).catch(() => {});
+    check((await state()).ending, 'q ends the show as Escape does');
     await page.close();
 
     const phone = await openPage(browser, site.base + 'index.html',
@@ -422,6 +563,8 @@ try {
           `without the isolation headers the single-thread module loads (${fallback.module})`);
     await plain.close();
 
+    await showCard();
+    await secondShow();
     await otherShows();
     await phone();
     await player();

@@ -1,4 +1,4 @@
-// The page player's pure parts: the address's start time, the keys' codes
+// The page player's pure parts: the address's start time, the key lookup
 // and the clock text:  node --test tests/web/player_bar_test.mjs
 import assert from 'node:assert/strict';
 import test from 'node:test';
@@ -16,14 +16,16 @@ test('#t= takes seconds, a chapter by name, or the first letters of only one', (
         assert.equal(timeFromAddress(hash, CHAPTERS), ms, hash);
 });
 
-test('keys map to the module player keys as the terminal has them', () => {
+test('a key is looked up among the module table\'s own names only', () => {
+    // The table as shadeshow_constants gives it, parsed from JSON; the page
+    // test checks the real module's entries.
+    const keys = JSON.parse('{"ArrowLeft": 1, " ": 0, "k": 0, "?": 9, "0": 10}');
     const cases = [
-        [' ', 0], ['k', 0], ['ArrowLeft', 1], ['ArrowRight', 2], ['ArrowDown', 3], ['ArrowUp', 4], ['Home', 5],
-        ['PageUp', 6], ['[', 6], ['PageDown', 7], [']', 7], ['m', 8], ['?', 9], ['0', 10], ['7', 17], ['9', 19],
-        ['x', undefined], ['Enter', undefined], ['Escape', undefined],
+        ['ArrowLeft', 1], [' ', 0], ['k', 0], ['?', 9], ['0', 10], ['x', undefined], ['Enter', undefined],
+        ['constructor', undefined], ['toString', undefined], ['__proto__', undefined], ['hasOwnProperty', undefined],
     ];
     for (const [key, code] of cases)
-        assert.equal(playerKeyCode(key), code, key);
+        assert.equal(playerKeyCode(key, keys), code, key);
 });
 
 test('the clock shows minutes and whole seconds', () => {
