@@ -1,10 +1,6 @@
 // Reloading the content file between passes.
 #include "driver/content_reload.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -18,21 +14,11 @@
 #include "music/song.h"
 #include "music/song_stream.h"
 #include "music/synthesiser.h"
+#include "platform/content_file.h"
 #include "platform/floating_point_mode.h"
 #include "platform/show_platform.h"
 
 namespace {
-
-std::vector<uint8_t> readBlob(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
-    std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(file), {});
-    if (bytes.empty())
-        throw std::runtime_error(path + " is empty");
-    return bytes;
-}
 
 // Scene has no move: its records own their arrays, and the show holds it by
 // reference. Every field changes hands.
@@ -140,7 +126,7 @@ void ContentWatch::betweenPasses(ShowContext& c, ShowState& s)
     Song song;
     std::string failure;
     try {
-        buildContent(readBlob(path), scene, song);
+        buildContent(readContentFile(path), scene, song);
         failure = unfitReason(c, s, scene, path);
     } catch (const std::exception& e) {
         failure = e.what();

@@ -1,14 +1,11 @@
 // shadeshow: start-up, the show in the terminal, and the headless runs.
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,6 +30,7 @@
 #include "music/synthesiser.h"
 #include "music/wav_writer.h"
 #include "video/video_encoder.h"
+#include "platform/content_file.h"
 #include "platform/file_watch.h"
 #include "platform/floating_point_mode.h"
 #include "platform/native_show.h"
@@ -79,17 +77,7 @@ Blob readContent(const CommandLine& options)
     blob.builtin = &chosenShow(options);
     if (path.empty())
         return blob;
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored))
-        throw std::runtime_error("cannot read " + path + ": it is a folder, not a content file");
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
-    blob.bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (blob.bytes.empty())
-        throw ContentError(path + " is empty");
-    if (blob.bytes.size() > 0x7FFFFFFF)
-        throw ContentError(path + " is too large for a content blob");
+    blob.bytes = readContentFile(path);
     return blob;
 }
 
