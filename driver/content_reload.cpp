@@ -45,18 +45,6 @@ void swapScenes(Scene& a, Scene& b)
     std::swap(a.chapters, b.chapters);
 }
 
-void swapSongs(Song& a, Song& b)
-{
-    std::swap(a.wholeNote, b.wholeNote);
-    std::swap(a.sampleCount, b.sampleCount);
-    std::swap(a.lengthMs, b.lengthMs);
-    std::swap(a.trackCount, b.trackCount);
-    std::swap(a.tracks, b.tracks);
-    std::swap(a.notes, b.notes);
-    std::swap(a.instruments, b.instruments);
-    std::swap(a.pcm, b.pcm);
-}
-
 struct StreamCloser {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
 };
@@ -81,7 +69,7 @@ void buildContent(const std::vector<uint8_t>& blob, Scene& scene, Song& song)
 {
     setDefaultFloatingPointMode();
     loadContent(blob.data(), uint32_t(blob.size()), scene, song);
-    song.pcm = synthesiseSong(song);
+    song.pcm = SongSamples(synthesiseSong(song));
     const std::unique_ptr<std::FILE, StreamCloser> quiet(openDiscardingStream());
     BuildOptions options;
     options.progress = quiet.get();
@@ -102,13 +90,11 @@ void swapInContent(ShowContext& c, ShowState& s, Scene& scene, Song& song)
         c.audio.finalEnd = nullptr;
     }
     swapScenes(c.scene, scene);
-    swapSongs(c.song, song);
+    std::swap(c.song, song);
     s.layout = PictureLayout();  // the new scene's render image takes the picture's size
     updateLights(c.scene, pathTimeAt(showTime));
     // The device lets go of the old samples when it takes the new ones.
     seekTo(c, s, showTime, now, SeekExposure::Keep);
-    delete[] song.pcm;
-    song.pcm = nullptr;
 }
 
 void ContentWatch::betweenPasses(ShowContext& c, ShowState& s)
@@ -133,8 +119,6 @@ void ContentWatch::betweenPasses(ShowContext& c, ShowState& s)
     }
     c.platform.setShowFloatingPointMode();
     if (!failure.empty()) {
-        delete[] song.pcm;
-        song.pcm = nullptr;
         // A file still being written fails too; it is judged once it stands still.
         if (!(readFileStamp(path) == seen))
             return;

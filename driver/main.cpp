@@ -59,17 +59,6 @@ const BuiltinShow& chosenShow(const CommandLine& options)
     return named ? *named : *first;
 }
 
-// endShow releases the song's samples; a start-up refused after the
-// synthesis (a --from outside the show) leaves them to this.
-struct SamplesOwner {
-    Song& song;
-    ~SamplesOwner()
-    {
-        delete[] song.pcm;
-        song.pcm = nullptr;
-    }
-};
-
 Blob readContent(const CommandLine& options)
 {
     const std::string& path = options.contentFile;
@@ -103,9 +92,8 @@ int writeWavFromContent(const Blob& blob, const std::string& path)
     return 0;
 }
 
-// The video's song comes from a loading of its own, made ahead on a stream
-// of its own: the show releases its song when it ends, with the last
-// frames' samples still to be encoded.
+// The video's song comes from a loading of its own, made whole ahead on a
+// stream of its own, apart from the show's song and its filler.
 int writeVideo(const CommandLine& options, const Blob& blob, const ShowSpan& span, const WarmStart& warm,
                ColourMode colourMode, Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floatingPointMode)
 {
@@ -113,7 +101,6 @@ int writeVideo(const CommandLine& options, const Blob& blob, const ShowSpan& spa
     Scene soundScene;
     Song sound;
     loadContent(blob.data(), blob.size(), soundScene, sound);
-    const SamplesOwner soundSamples{sound};
     SongStream soundStream;
     soundStream.begin(sound, songStartFrame(options));
     soundStream.fillRest();
@@ -190,9 +177,8 @@ int runHeadless(const CommandLine& options, const Blob& blob, std::chrono::stead
 {
     StartupTimes times;
     Scene& scene = getScene();
+    // Before the stream: the filler stops before the samples it writes are released.
     Song song;
-    // The filler stops before the samples it writes are released.
-    const SamplesOwner samples{song};
     SongStream stream;
     // Pictures need no song; a recording and the bench have it made behind
     // their first frame, as the show does.
@@ -261,8 +247,7 @@ int runTerminalShow(const CommandLine& options, const FileStamp& watched, const 
         return EXIT_USAGE;
     }
     Scene& scene = getScene();
-    Song song;
-    const SamplesOwner samples{song};
+    Song song;  // before the stream, as above
     SongStream stream;
     const StartupOutput progress(options.quiet ? ProgressWhere::Nowhere : ProgressWhere::ShowTerminal);
     prepareShow(blob.data(), blob.size(), scene, song, &stream, songStartFrame(options), nullptr, progress.stream());
