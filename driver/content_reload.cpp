@@ -20,31 +20,6 @@
 
 namespace {
 
-// Scene has no move: its records own their arrays, and the show holds it by
-// reference. Every field changes hands.
-void swapScenes(Scene& a, Scene& b)
-{
-    std::swap(a.nodes, b.nodes);
-    std::swap(a.renderWidth, b.renderWidth);
-    std::swap(a.renderHeight, b.renderHeight);
-    std::swap(a.viewAspect, b.viewAspect);
-    std::swap(a.triangles, b.triangles);
-    std::swap(a.materials, b.materials);
-    std::swap(a.textures, b.textures);
-    std::swap(a.lights, b.lights);
-    std::swap(a.paths, b.paths);
-    std::swap(a.meshes, b.meshes);
-    std::swap(a.triangleCount, b.triangleCount);
-    std::swap(a.materialCount, b.materialCount);
-    std::swap(a.textureCount, b.textureCount);
-    std::swap(a.lightCount, b.lightCount);
-    std::swap(a.pathCount, b.pathCount);
-    std::swap(a.meshCount, b.meshCount);
-    std::swap(a.renderImage, b.renderImage);
-    std::swap(a.nodeCount, b.nodeCount);
-    std::swap(a.chapters, b.chapters);
-}
-
 struct StreamCloser {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
 };
@@ -89,7 +64,7 @@ void swapInContent(ShowContext& c, ShowState& s, Scene& scene, Song& song)
         c.songStream = nullptr;
         c.audio.finalEnd = nullptr;
     }
-    swapScenes(c.scene, scene);
+    std::swap(c.scene, scene);
     std::swap(c.song, song);
     s.layout = PictureLayout();  // the new scene's render image takes the picture's size
     updateLights(c.scene, pathTimeAt(showTime));

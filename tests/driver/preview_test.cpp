@@ -292,9 +292,9 @@ TEST(ContentWatch, BuildsAsStartUpDoesWhateverTheModeItIsCalledIn)
     EXPECT_EQ(reloaded.triangleCount, started.triangleCount);
 }
 
-// A reload swaps whole songs: what one song owned, the other owns after,
-// released once (a double release or a leak shows under the sanitizers).
-TEST(ContentWatch, SongsChangeHandsWhole)
+// A reload swaps whole scenes and songs: what one owned, the other owns
+// after, released once (a double release or a leak shows under the sanitizers).
+TEST(ContentWatch, ScenesAndSongsChangeHandsWhole)
 {
     Scene scene(1, 1), otherScene(1, 1);
     Song song, other;
@@ -311,11 +311,27 @@ TEST(ContentWatch, SongsChangeHandsWhole)
     EXPECT_EQ(other.sampleCount, sampleCount);
     EXPECT_EQ(song.sampleCount, otherCount);
 
-    Song taken(std::move(other));
-    EXPECT_EQ(taken.pcm.get(), samples);
+    Song takenSong(std::move(other));
+    EXPECT_EQ(takenSong.pcm.get(), samples);
     EXPECT_EQ(other.pcm.get(), nullptr);
     EXPECT_EQ(other.tracks, nullptr);
     EXPECT_EQ(other.trackCount, 0);
+
+    const BspNode* nodes = scene.nodes;
+    const Image* image = scene.renderImage;
+    const uint32_t nodeCount = scene.nodeCount;
+    const uint32_t otherNodes = otherScene.nodeCount;
+    std::swap(scene, otherScene);
+    EXPECT_EQ(otherScene.nodes, nodes);
+    EXPECT_EQ(otherScene.renderImage, image);
+    EXPECT_EQ(otherScene.nodeCount, nodeCount);
+    EXPECT_EQ(scene.nodeCount, otherNodes);
+    Scene takenScene(std::move(otherScene));
+    EXPECT_EQ(takenScene.nodes, nodes);
+    EXPECT_EQ(takenScene.renderImage, image);
+    EXPECT_EQ(otherScene.nodes, nullptr);
+    EXPECT_EQ(otherScene.renderImage, nullptr);
+    EXPECT_EQ(otherScene.triangleCount, 0u);
 }
 
 }  // namespace
