@@ -98,8 +98,8 @@ void streamSong(benchmark::State& state, bool fillRest)
             stream.waitUntilComplete();
         }
         stream.stop();
-        const std::unique_ptr<int16_t[]> pcm(song.pcm);
-        benchmark::DoNotOptimize(pcm.get());
+        // The next begin releases this song's samples, as the song's owner does.
+        benchmark::DoNotOptimize(song.pcm.get());
     }
     state.counters["leadSeconds"] = SongStream::LEAD_FRAMES / 44100.0;
     state.counters["songSeconds"] = song.lengthMs / 1000;

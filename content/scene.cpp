@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "bsp/bsp_node.h"
 #include "bsp/triangle.h"
@@ -26,6 +27,33 @@ Scene::Scene() : Scene(80, 50) {}
 Scene::Scene(uint32_t width, uint32_t height)
     : renderWidth(float(width)), renderHeight(float(height)), renderImage(blackImage(width, height))
 {
+}
+
+Scene::Scene(Scene&& other) noexcept { *this = std::move(other); }
+
+// The other scene takes this one's arrays and releases them when it goes.
+Scene& Scene::operator=(Scene&& other) noexcept
+{
+    std::swap(nodes, other.nodes);
+    std::swap(renderWidth, other.renderWidth);
+    std::swap(renderHeight, other.renderHeight);
+    std::swap(viewAspect, other.viewAspect);
+    std::swap(triangles, other.triangles);
+    std::swap(materials, other.materials);
+    std::swap(textures, other.textures);
+    std::swap(lights, other.lights);
+    std::swap(paths, other.paths);
+    std::swap(meshes, other.meshes);
+    std::swap(triangleCount, other.triangleCount);
+    std::swap(materialCount, other.materialCount);
+    std::swap(textureCount, other.textureCount);
+    std::swap(lightCount, other.lightCount);
+    std::swap(pathCount, other.pathCount);
+    std::swap(meshCount, other.meshCount);
+    std::swap(renderImage, other.renderImage);
+    std::swap(nodeCount, other.nodeCount);
+    std::swap(chapters, other.chapters);
+    return *this;
 }
 
 void setRenderSize(Scene& scene, uint32_t width, uint32_t height)

@@ -87,6 +87,11 @@ struct Scene {
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
+    // A reload swaps whole scenes: the arrays change hands, none is copied.
+    // A scene moved from has no render image; it may only be assigned to or
+    // destroyed.
+    Scene(Scene&& other) noexcept;
+    Scene& operator=(Scene&& other) noexcept;
 };
 
 // Gives the scene a render image of another size, zero-filled as at creation;

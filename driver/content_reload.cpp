@@ -1,10 +1,6 @@
 // Reloading the content file between passes.
 #include "driver/content_reload.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -18,58 +14,11 @@
 #include "music/song.h"
 #include "music/song_stream.h"
 #include "music/synthesiser.h"
+#include "platform/content_file.h"
 #include "platform/floating_point_mode.h"
 #include "platform/show_platform.h"
 
 namespace {
-
-std::vector<uint8_t> readBlob(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
-    std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(file), {});
-    if (bytes.empty())
-        throw std::runtime_error(path + " is empty");
-    return bytes;
-}
-
-// Scene has no move: its records own their arrays, and the show holds it by
-// reference. Every field changes hands.
-void swapScenes(Scene& a, Scene& b)
-{
-    std::swap(a.nodes, b.nodes);
-    std::swap(a.renderWidth, b.renderWidth);
-    std::swap(a.renderHeight, b.renderHeight);
-    std::swap(a.viewAspect, b.viewAspect);
-    std::swap(a.triangles, b.triangles);
-    std::swap(a.materials, b.materials);
-    std::swap(a.textures, b.textures);
-    std::swap(a.lights, b.lights);
-    std::swap(a.paths, b.paths);
-    std::swap(a.meshes, b.meshes);
-    std::swap(a.triangleCount, b.triangleCount);
-    std::swap(a.materialCount, b.materialCount);
-    std::swap(a.textureCount, b.textureCount);
-    std::swap(a.lightCount, b.lightCount);
-    std::swap(a.pathCount, b.pathCount);
-    std::swap(a.meshCount, b.meshCount);
-    std::swap(a.renderImage, b.renderImage);
-    std::swap(a.nodeCount, b.nodeCount);
-    std::swap(a.chapters, b.chapters);
-}
-
-void swapSongs(Song& a, Song& b)
-{
-    std::swap(a.wholeNote, b.wholeNote);
-    std::swap(a.sampleCount, b.sampleCount);
-    std::swap(a.lengthMs, b.lengthMs);
-    std::swap(a.trackCount, b.trackCount);
-    std::swap(a.tracks, b.tracks);
-    std::swap(a.notes, b.notes);
-    std::swap(a.instruments, b.instruments);
-    std::swap(a.pcm, b.pcm);
-}
 
 struct StreamCloser {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
@@ -95,7 +44,7 @@ void buildContent(const std::vector<uint8_t>& blob, Scene& scene, Song& song)
 {
     setDefaultFloatingPointMode();
     loadContent(blob.data(), uint32_t(blob.size()), scene, song);
-    song.pcm = synthesiseSong(song);
+    song.pcm = SongSamples(synthesiseSong(song));
     const std::unique_ptr<std::FILE, StreamCloser> quiet(openDiscardingStream());
     BuildOptions options;
     options.progress = quiet.get();
@@ -115,14 +64,12 @@ void swapInContent(ShowContext& c, ShowState& s, Scene& scene, Song& song)
         c.songStream = nullptr;
         c.audio.finalEnd = nullptr;
     }
-    swapScenes(c.scene, scene);
-    swapSongs(c.song, song);
+    std::swap(c.scene, scene);
+    std::swap(c.song, song);
     s.layout = PictureLayout();  // the new scene's render image takes the picture's size
     updateLights(c.scene, pathTimeAt(showTime));
     // The device lets go of the old samples when it takes the new ones.
     seekTo(c, s, showTime, now, SeekExposure::Keep);
-    delete[] song.pcm;
-    song.pcm = nullptr;
 }
 
 void ContentWatch::betweenPasses(ShowContext& c, ShowState& s)
@@ -140,15 +87,13 @@ void ContentWatch::betweenPasses(ShowContext& c, ShowState& s)
     Song song;
     std::string failure;
     try {
-        buildContent(readBlob(path), scene, song);
+        buildContent(readContentFile(path), scene, song);
         failure = unfitReason(c, s, scene, path);
     } catch (const std::exception& e) {
         failure = e.what();
     }
     c.platform.setShowFloatingPointMode();
     if (!failure.empty()) {
-        delete[] song.pcm;
-        song.pcm = nullptr;
         // A file still being written fails too; it is judged once it stands still.
         if (!(readFileStamp(path) == seen))
             return;

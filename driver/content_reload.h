@@ -39,5 +39,5 @@ void buildContent(const std::vector<uint8_t>& blob, Scene& scene, Song& song);
 // Puts the new scene and song in the place of the running ones at the
 // current show time: the music goes on from there, the camera and lights
 // move at once, and the picture is sized anew. The old content ends up in
-// `scene` and `song`, the old pcm released.
+// `scene` and `song`, released with them; the device has let go of it.
 void swapInContent(ShowContext& context, ShowState& state, Scene& scene, Song& song);

@@ -1,14 +1,11 @@
 // shadeshow: start-up, the show in the terminal, and the headless runs.
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,6 +30,7 @@
 #include "music/synthesiser.h"
 #include "music/wav_writer.h"
 #include "video/video_encoder.h"
+#include "platform/content_file.h"
 #include "platform/file_watch.h"
 #include "platform/floating_point_mode.h"
 #include "platform/native_show.h"
@@ -61,17 +59,6 @@ const BuiltinShow& chosenShow(const CommandLine& options)
     return named ? *named : *first;
 }
 
-// endShow releases the song's samples; a start-up refused after the
-// synthesis (a --from outside the show) leaves them to this.
-struct SamplesOwner {
-    Song& song;
-    ~SamplesOwner()
-    {
-        delete[] song.pcm;
-        song.pcm = nullptr;
-    }
-};
-
 Blob readContent(const CommandLine& options)
 {
     const std::string& path = options.contentFile;
@@ -79,17 +66,7 @@ Blob readContent(const CommandLine& options)
     blob.builtin = &chosenShow(options);
     if (path.empty())
         return blob;
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored))
-        throw std::runtime_error("cannot read " + path + ": it is a folder, not a content file");
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
-    blob.bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (blob.bytes.empty())
-        throw ContentError(path + " is empty");
-    if (blob.bytes.size() > 0x7FFFFFFF)
-        throw ContentError(path + " is too large for a content blob");
+    blob.bytes = readContentFile(path);
     return blob;
 }
 
@@ -115,9 +92,8 @@ int writeWavFromContent(const Blob& blob, const std::string& path)
     return 0;
 }
 
-// The video's song comes from a loading of its own, made ahead on a stream
-// of its own: the show releases its song when it ends, with the last
-// frames' samples still to be encoded.
+// The video's song comes from a loading of its own, made whole ahead on a
+// stream of its own, apart from the show's song and its filler.
 int writeVideo(const CommandLine& options, const Blob& blob, const ShowSpan& span, const WarmStart& warm,
                ColourMode colourMode, Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floatingPointMode)
 {
@@ -125,7 +101,6 @@ int writeVideo(const CommandLine& options, const Blob& blob, const ShowSpan& spa
     Scene soundScene;
     Song sound;
     loadContent(blob.data(), blob.size(), soundScene, sound);
-    const SamplesOwner soundSamples{sound};
     SongStream soundStream;
     soundStream.begin(sound, songStartFrame(options));
     soundStream.fillRest();
@@ -202,9 +177,8 @@ int runHeadless(const CommandLine& options, const Blob& blob, std::chrono::stead
 {
     StartupTimes times;
     Scene& scene = getScene();
+    // Before the stream: the filler stops before the samples it writes are released.
     Song song;
-    // The filler stops before the samples it writes are released.
-    const SamplesOwner samples{song};
     SongStream stream;
     // Pictures need no song; a recording and the bench have it made behind
     // their first frame, as the show does.
@@ -273,8 +247,7 @@ int runTerminalShow(const CommandLine& options, const FileStamp& watched, const 
         return EXIT_USAGE;
     }
     Scene& scene = getScene();
-    Song song;
-    const SamplesOwner samples{song};
+    Song song;  // before the stream, as above
     SongStream stream;
     const StartupOutput progress(options.quiet ? ProgressWhere::Nowhere : ProgressWhere::ShowTerminal);
     prepareShow(blob.data(), blob.size(), scene, song, &stream, songStartFrame(options), nullptr, progress.stream());

@@ -393,12 +393,10 @@ void beginShow(ShowContext& c, ShowState& s)
 
 void endShow(ShowContext& c)
 {
-    // The device must let go of the buffer before it is released.
+    // Nothing reads the song's samples after this; the song releases them.
     c.audio.stop();
     if (c.songStream)
         c.songStream->stop();
-    delete[] c.song.pcm;
-    c.song.pcm = nullptr;
 }
 
 void runShow(ShowContext& c, ShowState& s, PassObserver* observer)

@@ -153,7 +153,7 @@ void beginShow(ShowContext& context, ShowState& state);
 bool runPass(ShowContext& context, ShowState& state, PassObserver* observer = nullptr);
 // One picture of the fade-out: the last one dimmed once more.
 void showFadeStep(ShowContext& context, ShowState& state);
-// Stops the sound and releases the song.
+// Stops the sound and the song's filler: nothing reads the samples after.
 void endShow(ShowContext& context);
 
 // The exposure rule's increment for one pass: each fixed step does

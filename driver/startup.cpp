@@ -106,7 +106,7 @@ void prepareContent(const uint8_t* blob, uint32_t size, Scene& scene, Song& song
 {
     loadContent(blob, size, scene, song);
     // Only the tree prints, so it prints as it goes.
-    Beside synthesis([&] { song.pcm = synthesiseSong(song); });
+    Beside synthesis([&] { song.pcm = SongSamples(synthesiseSong(song)); });
     prepareGeometry(scene);
     synthesis.join();
 }

@@ -1,5 +1,23 @@
-// Release of what a Song owns; the pcm buffer belongs to its user.
+// Release and hand-over of what a Song owns.
 #include "music/song.h"
+
+#include <utility>
+
+Song::Song(Song&& other) noexcept { *this = std::move(other); }
+
+// The other song takes this one's arrays and releases them when it goes.
+Song& Song::operator=(Song&& other) noexcept
+{
+    std::swap(wholeNote, other.wholeNote);
+    std::swap(sampleCount, other.sampleCount);
+    std::swap(lengthMs, other.lengthMs);
+    std::swap(trackCount, other.trackCount);
+    std::swap(tracks, other.tracks);
+    std::swap(notes, other.notes);
+    std::swap(instruments, other.instruments);
+    std::swap(pcm, other.pcm);
+    return *this;
+}
 
 Song::~Song()
 {

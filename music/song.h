@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 struct Partial {
     float multiple;   // frequency as a multiple of the note's
@@ -32,6 +33,20 @@ struct Note {
     uint16_t divisor;    // lasts wholeNote / divisor ms
 };
 
+// The song's synthesised samples, owned: released with their song, handed
+// on by a move, never copied. Reads as the pointer it holds, for the sound
+// devices and encoders that take the buffer.
+class SongSamples {
+public:
+    SongSamples() = default;
+    explicit SongSamples(int16_t* owned) : owned_(owned) {}
+    operator int16_t*() const { return owned_.get(); }
+    int16_t* get() const { return owned_.get(); }
+
+private:
+    std::unique_ptr<int16_t[]> owned_;
+};
+
 struct Song {
     float wholeNote = 0;       // ms per whole note
     int32_t sampleCount = 0;   // 16-bit values in pcm (two per stereo frame)
@@ -40,10 +55,13 @@ struct Song {
     Track* tracks = nullptr;
     Note** notes = nullptr;            // one note array per track
     Instrument* instruments = nullptr; // instrument i belongs to track i
-    int16_t* pcm = nullptr;            // released by the driver, not by the song
+    SongSamples pcm;                   // two values per stereo frame; none until synthesised
 
     Song() = default;
     ~Song();
     Song(const Song&) = delete;
     Song& operator=(const Song&) = delete;
+    // A reload swaps whole songs: the arrays change hands, none is copied.
+    Song(Song&& other) noexcept;
+    Song& operator=(Song&& other) noexcept;
 };

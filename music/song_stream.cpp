@@ -43,8 +43,8 @@ void SongStream::begin(Song& newSong, uint32_t startFrame, uint32_t leadFrames)
         byFirstStart[i] = i;
     std::sort(byFirstStart.begin(), byFirstStart.end(),
               [&](size_t a, size_t b) { return groups[a].starts.front() < groups[b].starts.front(); });
-    newSong.pcm = new int16_t[sampleCount];  // each range is zeroed as it is made
-    out = reinterpret_cast<uint16_t*>(newSong.pcm);
+    newSong.pcm = SongSamples(new int16_t[sampleCount]);  // each range is zeroed as it is made
+    out = reinterpret_cast<uint16_t*>(newSong.pcm.get());
     start = valueIndex(startFrame, sampleCount);
     leadEnd = uint32_t(std::min<uint64_t>(start + 2 * uint64_t(leadFrames), sampleCount));
     fillRange(start, leadEnd);

@@ -5,6 +5,7 @@
 // the show proper count, not its fade-out.
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -104,8 +105,10 @@ int main(int argc, char** argv)
         }
     }
     ContentBytes content;
-    if (!readContentFile(contentPath, content)) {
-        std::fprintf(stderr, "frame_bytes: cannot read %s\n", contentPath.c_str());
+    try {
+        content = readContentBytes(contentPath);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "frame_bytes: %s\n", error.what());
         return 1;
     }
     const uint8_t* blob = content.data();

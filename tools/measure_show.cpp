@@ -3,6 +3,7 @@
 //   measure_show [CONTENT]     (default: the embedded content)
 // A window whose frames are nearly one colour or black shows as FLAT.
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -36,8 +37,10 @@ struct MeasuringConsole : NullConsole {
 int main(int argc, char** argv)
 {
     ContentBytes content;
-    if (!readContentFile((argc > 1 ? argv[1] : ""), content)) {
-        std::fprintf(stderr, "measure_show: cannot read %s\n", argv[1]);
+    try {
+        content = readContentBytes((argc > 1 ? argv[1] : ""));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "measure_show: %s\n", error.what());
         return 1;
     }
     const uint8_t* blob = content.data();

@@ -70,8 +70,7 @@ struct PlayerRig {
             buildWallScene(scene, uint32_t(float(FLIGHT_MS) * TICKS_TO_PATH_UNITS));
         }
         prepareGeometry(scene);
-        delete[] song.pcm;
-        song.pcm = new int16_t[4]{};
+        song.pcm = SongSamples(new int16_t[4]{});
         song.sampleCount = 4;
         console.clock = &platform;
         console.screen = {80, 50, CELL_PIXEL_WIDTH, CELL_PIXEL_HEIGHT};

@@ -6,15 +6,19 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 
 #include "content/scene.h"
+#include "driver/content_reload.h"
 #include "driver/startup.h"
 #include "music/playback.h"
 #include "music/song.h"
 #include "music/synthesiser.h"
+#include "platform/file_watch.h"
 #include "program_runner.h"
+#include "show_fixture.h"
 #include "small_content.h"
 
 namespace {
@@ -294,6 +298,42 @@ TEST(PreviewProgram, ChaptersAreListedAndAChaptersNameStartsAtItsTime)
     }
     ASSERT_FALSE(pictures[0].empty());
     EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
+// --watch reads the file as start-up does: a file start-up refuses is refused
+// by a reload with the message start-up gives, and the show keeps its blob.
+TEST(PreviewProgram, AReloadRefusesWhatStartUpRefusesInTheSameWords)
+{
+    const std::vector<uint8_t> good = smallContent(100, 4);
+    std::vector<uint8_t> truncated = good;
+    truncated.resize(good.size() / 2);
+    struct Damage {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const Damage damages[] = {
+        // Sparse: no bytes written, and none read by a reader that looks first.
+        {"too large", [&](const std::string& path) { std::filesystem::resize_file(path, 0x80000000u); }},
+        {"truncated", [&](const std::string& path) { writeFile(path, truncated); }},
+    };
+    const std::string dir = temporaryPath("refused-shots");
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        const std::string path = temporaryPath("watched.bin");
+        writeFile(path, good);
+        ShowRig rig(100 * 240);
+        ContentWatch watch(path, readFileStamp(path));
+        damage.make(path);
+        watch.betweenPasses(rig.context, rig.state);
+        const ProgramRun startUp = runProgram(withArguments({"--content", path, "--snapshot", "1", "--out", dir}));
+        std::filesystem::remove(path);
+
+        EXPECT_EQ(watch.reloads, 0u);
+        ASSERT_FALSE(watch.standingRefusal.empty());
+        EXPECT_EQ(startUp.exitCode, 1);
+        EXPECT_EQ(startUp.errors, "shadeshow: " + watch.standingRefusal + "\n");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // the exposure of a late start, and content swapped in while the show runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "bsp/prepare_geometry.h"
 #include "content/chapter_section.h"
@@ -52,9 +54,8 @@ std::shared_ptr<PassTrace> scriptPasses(ShowRig& rig, std::vector<uint32_t> msPe
 // Seconds of silent stereo sound, so that stretches have samples to point at.
 void giveSong(ShowRig& rig, uint32_t seconds)
 {
-    delete[] rig.song.pcm;
     rig.song.sampleCount = int32_t(seconds * 44100 * 2);
-    rig.song.pcm = new int16_t[size_t(rig.song.sampleCount)]{};
+    rig.song.pcm = SongSamples(new int16_t[size_t(rig.song.sampleCount)]{});
 }
 
 TEST(Loop, PictureAndMusicGoBackToTheStretchStartAtItsEnd)
@@ -99,14 +100,12 @@ TEST(Loop, MusicOfAStretchPastTheSongsEndIsSilence)
 {
     Song song;
     song.sampleCount = 44100 * 2;  // one second
-    song.pcm = new int16_t[size_t(song.sampleCount)]{};
+    song.pcm = SongSamples(new int16_t[size_t(song.sampleCount)]{});
     CountingAudio audio;
     EXPECT_TRUE(startPlaybackAt(song, audio, 500, 0));
     EXPECT_FALSE(startPlaybackAt(song, audio, 1500, 2000));
     EXPECT_EQ(audio.stretches, (std::vector<std::pair<uint32_t, uint32_t>>{{44100, 88200}}));
     EXPECT_EQ(audio.stops, 1);
-    delete[] song.pcm;
-    song.pcm = nullptr;
 }
 
 struct WarmUpRig {
@@ -287,12 +286,52 @@ TEST(ContentWatch, BuildsAsStartUpDoesWhateverTheModeItIsCalledIn)
     buildContent(blob, reloaded, reloadedSong);
     setDefaultFloatingPointMode();
     ASSERT_EQ(reloadedSong.sampleCount, startedSong.sampleCount);
-    EXPECT_TRUE(std::equal(startedSong.pcm, startedSong.pcm + startedSong.sampleCount, reloadedSong.pcm));
+    const int16_t* startedPcm = startedSong.pcm;
+    EXPECT_TRUE(std::equal(startedPcm, startedPcm + startedSong.sampleCount, reloadedSong.pcm.get()));
     EXPECT_EQ(reloaded.nodeCount, started.nodeCount);
     EXPECT_EQ(reloaded.triangleCount, started.triangleCount);
-    delete[] startedSong.pcm;
-    delete[] reloadedSong.pcm;
-    startedSong.pcm = reloadedSong.pcm = nullptr;
+}
+
+// A reload swaps whole scenes and songs: what one owned, the other owns
+// after, released once (a double release or a leak shows under the sanitizers).
+TEST(ContentWatch, ScenesAndSongsChangeHandsWhole)
+{
+    Scene scene(1, 1), otherScene(1, 1);
+    Song song, other;
+    buildContent(smallContent(40, 12), scene, song);
+    buildContent(smallContent(60, 3), otherScene, other);
+    const int16_t* samples = song.pcm;
+    const Track* tracks = song.tracks;
+    const int32_t sampleCount = song.sampleCount;
+    const int32_t otherCount = other.sampleCount;
+
+    std::swap(song, other);
+    EXPECT_EQ(other.pcm.get(), samples);
+    EXPECT_EQ(other.tracks, tracks);
+    EXPECT_EQ(other.sampleCount, sampleCount);
+    EXPECT_EQ(song.sampleCount, otherCount);
+
+    Song takenSong(std::move(other));
+    EXPECT_EQ(takenSong.pcm.get(), samples);
+    EXPECT_EQ(other.pcm.get(), nullptr);
+    EXPECT_EQ(other.tracks, nullptr);
+    EXPECT_EQ(other.trackCount, 0);
+
+    const BspNode* nodes = scene.nodes;
+    const Image* image = scene.renderImage;
+    const uint32_t nodeCount = scene.nodeCount;
+    const uint32_t otherNodes = otherScene.nodeCount;
+    std::swap(scene, otherScene);
+    EXPECT_EQ(otherScene.nodes, nodes);
+    EXPECT_EQ(otherScene.renderImage, image);
+    EXPECT_EQ(otherScene.nodeCount, nodeCount);
+    EXPECT_EQ(scene.nodeCount, otherNodes);
+    Scene takenScene(std::move(otherScene));
+    EXPECT_EQ(takenScene.nodes, nodes);
+    EXPECT_EQ(takenScene.renderImage, image);
+    EXPECT_EQ(otherScene.nodes, nullptr);
+    EXPECT_EQ(otherScene.renderImage, nullptr);
+    EXPECT_EQ(otherScene.triangleCount, 0u);
 }
 
 }  // namespace

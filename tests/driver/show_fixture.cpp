@@ -43,6 +43,6 @@ ShowRig::ShowRig(uint32_t lastKeyTime)
 {
     buildWallScene(scene, lastKeyTime);
     prepareGeometry(scene);
-    song.pcm = new int16_t[4]{};
+    song.pcm = SongSamples(new int16_t[4]{});
     song.sampleCount = 4;
 }

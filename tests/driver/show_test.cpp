@@ -108,7 +108,6 @@ TEST_P(EscapeDuringStartUp, RunsNoPassAndFadesNothing)
     EXPECT_TRUE(rig.platform.sleeps.empty());
     EXPECT_EQ(rig.audio.plays, 1);
     EXPECT_EQ(rig.audio.stops, 1);
-    EXPECT_EQ(rig.song.pcm, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Show, EscapeDuringStartUp,

@@ -52,7 +52,7 @@ TEST_P(ShowStartUp, MakesTheTreeAndSongOfTheWholePreparation)
     testing::internal::CaptureStdout();
     prepareContent(CONTENT_BLOB, CONTENT_BLOB_SIZE, whole, wholeSong);
     const std::string wholeOutput = testing::internal::GetCapturedStdout();
-    const std::unique_ptr<int16_t[]> expected(wholeSong.pcm);
+    const int16_t* expected = wholeSong.pcm;
 
     Scene scene;
     Song song;
@@ -61,7 +61,7 @@ TEST_P(ShowStartUp, MakesTheTreeAndSongOfTheWholePreparation)
     testing::internal::CaptureStdout();
     prepareShow(CONTENT_BLOB, CONTENT_BLOB_SIZE, scene, song, &stream, GetParam(), &times);
     const std::string output = testing::internal::GetCapturedStdout();
-    const std::unique_ptr<int16_t[]> pcm(song.pcm);
+    const int16_t* pcm = song.pcm;
     ASSERT_TRUE(stream.waitUntilComplete());
     stream.stop();
 
@@ -72,7 +72,7 @@ TEST_P(ShowStartUp, MakesTheTreeAndSongOfTheWholePreparation)
     EXPECT_EQ(output.substr(tableLines.size()), wholeOutput);
 
     ASSERT_EQ(song.sampleCount, wholeSong.sampleCount);
-    EXPECT_EQ(std::memcmp(pcm.get(), expected.get(), size_t(song.sampleCount) * 2), 0);
+    EXPECT_EQ(std::memcmp(pcm, expected, size_t(song.sampleCount) * 2), 0);
     ASSERT_EQ(scene.triangleCount, whole.triangleCount);
     for (uint32_t i = 0; i < scene.triangleCount; ++i)
         ASSERT_EQ(std::memcmp(&scene.triangles[i], &whole.triangles[i], offsetof(Triangle, material)), 0) << i;

@@ -36,18 +36,16 @@ struct RecordingOutput : AudioOutput {
 
 TEST(StartPlayback, HandsTheWholeBufferOver)
 {
-    int16_t pcm[6] = {};
     Song song;
-    song.pcm = pcm;
+    song.pcm = SongSamples(new int16_t[6]{});
     song.sampleCount = 6;
     RecordingOutput output;
     EXPECT_TRUE(startPlayback(song, output));
-    EXPECT_EQ(output.samples, pcm);
+    EXPECT_EQ(output.samples, song.pcm.get());
     EXPECT_EQ(output.sampleCount, 6u);
 
     output.accept = false;  // a device that cannot be opened
     EXPECT_FALSE(startPlayback(song, output));
-    song.pcm = nullptr;
 }
 
 TEST(StartPlayback, WithoutPcmNothingIsPlayed)
@@ -78,8 +76,8 @@ TEST(SdlAudioOutput, DiskDriverPlaysTheBufferByteForByte)
     setenv("SDL_DISKAUDIODELAY", "1", 1);
 
     Song song;
-    std::unique_ptr<int16_t[]> pcm = threeSeconds(song);
-    song.pcm = pcm.get();
+    song.pcm = SongSamples(threeSeconds(song).release());
+    const int16_t* pcm = song.pcm;
     {
         SdlAudioOutput output;
         ASSERT_TRUE(startPlayback(song, output)) << "the disk driver did not open";
@@ -88,7 +86,6 @@ TEST(SdlAudioOutput, DiskDriverPlaysTheBufferByteForByte)
         output.stop();
         EXPECT_EQ(queuedAudioBytes(output), 0u);
     }
-    song.pcm = nullptr;
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
     unsetenv("SDL_DISKAUDIODELAY");
@@ -96,7 +93,7 @@ TEST(SdlAudioOutput, DiskDriverPlaysTheBufferByteForByte)
     std::ifstream in(file, std::ios::binary);
     const std::vector<uint8_t> played{std::istreambuf_iterator<char>(in), {}};
     std::filesystem::remove(file);
-    const uint8_t* expected = reinterpret_cast<const uint8_t*>(pcm.get());
+    const uint8_t* expected = reinterpret_cast<const uint8_t*>(pcm);
     const size_t size = size_t(song.sampleCount) * 2;
     ASSERT_GT(size, 44100u * 4 * 2);
     ASSERT_NE(expected[0] | expected[1], 0) << "the song should sound from its first value";
@@ -122,8 +119,8 @@ TEST(SdlAudioOutput, DiskDriverHeldGoesOnWithTheNextSample)
     setenv("SDL_DISKAUDIODELAY", "20", 1);
 
     Song song;
-    std::unique_ptr<int16_t[]> pcm = threeSeconds(song);
-    song.pcm = pcm.get();
+    song.pcm = SongSamples(threeSeconds(song).release());
+    const int16_t* pcm = song.pcm;
     constexpr uintmax_t HELD_CHUNKS = 4;  // of silence the device writes while held: 4096 frames each
     {
         SdlAudioOutput output;
@@ -145,7 +142,6 @@ TEST(SdlAudioOutput, DiskDriverHeldGoesOnWithTheNextSample)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last chunk is being written
         output.stop();
     }
-    song.pcm = nullptr;
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
     unsetenv("SDL_DISKAUDIODELAY");
@@ -153,7 +149,7 @@ TEST(SdlAudioOutput, DiskDriverHeldGoesOnWithTheNextSample)
     std::ifstream in(file, std::ios::binary);
     const std::vector<uint8_t> played{std::istreambuf_iterator<char>(in), {}};
     std::filesystem::remove(file);
-    const uint8_t* expected = reinterpret_cast<const uint8_t*>(pcm.get());
+    const uint8_t* expected = reinterpret_cast<const uint8_t*>(pcm);
     const size_t size = size_t(song.sampleCount) * 2;
     auto sounding = [](uint8_t b) { return b != 0; };
     const auto start = std::find_if(played.begin(), played.end(), sounding);
@@ -187,16 +183,17 @@ TEST(SdlAudioOutput, DiskDriverPlaysASongFedAsItIsMade)
     Song song;
     const std::unique_ptr<int16_t[]> whole = threeSeconds(song);
     const uint32_t count = uint32_t(song.sampleCount);
-    std::vector<int16_t> buffer(count, int16_t(0x5555));
+    song.pcm = SongSamples(new int16_t[count]);
+    int16_t* buffer = song.pcm;
+    std::fill(buffer, buffer + count, int16_t(0x5555));
     constexpr uint32_t STEP = 22050;  // a quarter of a second of values
     uint32_t made = 0;
     auto make = [&](uint32_t upTo) {
         upTo = std::min(upTo, count);
-        std::copy(whole.get() + made, whole.get() + upTo, buffer.begin() + made);
+        std::copy(whole.get() + made, whole.get() + upTo, buffer + made);
         made = upTo;
     };
     make(4 * STEP);
-    song.pcm = buffer.data();
     {
         SdlAudioOutput output;
         output.finalEnd = [&made](uint32_t first, uint32_t end) { return std::max(first, std::min(made, end)); };
@@ -210,7 +207,6 @@ TEST(SdlAudioOutput, DiskDriverPlaysASongFedAsItIsMade)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last chunk is being written
         output.stop();
     }
-    song.pcm = nullptr;
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
     unsetenv("SDL_DISKAUDIODELAY");

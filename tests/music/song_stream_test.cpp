@@ -57,7 +57,7 @@ TEST_P(ProgressiveSong, MakesTheSequentialBytes)
     loadSpec(c.spec(), song);
     SongStream stream;
     stream.begin(song, c.startFrame, c.leadFrames);
-    const std::unique_ptr<int16_t[]> pcm(song.pcm);
+    const int16_t* pcm = song.pcm;
     ASSERT_EQ(song.sampleCount, reference.sampleCount);
     EXPECT_EQ(song.lengthMs, reference.lengthMs);
 
@@ -65,7 +65,7 @@ TEST_P(ProgressiveSong, MakesTheSequentialBytes)
     const uint32_t leadBegin = std::min(c.startFrame, frames);
     const uint32_t leadEnd = uint32_t(std::min<uint64_t>(uint64_t(leadBegin) + c.leadFrames, frames));
     ASSERT_TRUE(stream.waitUntilFinal(leadBegin, leadEnd));
-    EXPECT_EQ(std::memcmp(pcm.get() + 2 * leadBegin, expected.get() + 2 * leadBegin, 4 * size_t(leadEnd - leadBegin)), 0)
+    EXPECT_EQ(std::memcmp(pcm + 2 * leadBegin, expected.get() + 2 * leadBegin, 4 * size_t(leadEnd - leadBegin)), 0)
         << "lead differs";
 
     stream.fillRest();
@@ -73,12 +73,12 @@ TEST_P(ProgressiveSong, MakesTheSequentialBytes)
     const uint32_t middle = frames / 2;
     const uint32_t middleEnd = std::min(frames, middle + 1000);
     ASSERT_TRUE(stream.waitUntilFinal(middle, middleEnd));
-    EXPECT_EQ(std::memcmp(pcm.get() + 2 * middle, expected.get() + 2 * middle, 4 * size_t(middleEnd - middle)), 0)
+    EXPECT_EQ(std::memcmp(pcm + 2 * middle, expected.get() + 2 * middle, 4 * size_t(middleEnd - middle)), 0)
         << "middle differs";
 
     ASSERT_TRUE(stream.waitUntilComplete());
     stream.stop();
-    EXPECT_EQ(std::memcmp(pcm.get(), expected.get(), size_t(song.sampleCount) * 2), 0);
+    EXPECT_EQ(std::memcmp(pcm, expected.get(), size_t(song.sampleCount) * 2), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,13 +104,13 @@ TEST(ProgressiveSong, StoppedEarlyKeepsTheLeadAndSaysWhatIsMissing)
     loadSpec(everyFeature(), song);
     SongStream stream;
     stream.begin(song, 44100, 4410);
-    const std::unique_ptr<int16_t[]> pcm(song.pcm);
+    const int16_t* pcm = song.pcm;
     stream.stop();  // before any filling: only the lead was made
     EXPECT_TRUE(stream.waitUntilFinal(44100, 44100 + 4410));
     EXPECT_FALSE(stream.waitUntilFinal(44100, 44100 + 4411));
     EXPECT_FALSE(stream.waitUntilFinal(44099, 44100 + 10));
     EXPECT_FALSE(stream.waitUntilComplete());
-    EXPECT_EQ(std::memcmp(pcm.get() + 88200, expected.get() + 88200, 4 * 4410), 0);
+    EXPECT_EQ(std::memcmp(pcm + 88200, expected.get() + 88200, 4 * 4410), 0);
     // What an output that copies may take, in 16-bit values: the lead and no further.
     EXPECT_EQ(stream.finalEnd(88200, 200000), 88200u + 2 * 4410);
     EXPECT_EQ(stream.finalEnd(88200, 90000), 90000u);
@@ -128,9 +128,9 @@ TEST(ProgressiveSong, AWaiterMakesWhatNoFillerHasMade)
     loadSpec(everyFeature(), song);
     SongStream stream;
     stream.begin(song, 100000, 3000);
-    const std::unique_ptr<int16_t[]> pcm(song.pcm);
+    const int16_t* pcm = song.pcm;
     ASSERT_TRUE(stream.waitUntilComplete());  // no fillRest(): this thread makes it all
-    EXPECT_EQ(std::memcmp(pcm.get(), expected.get(), size_t(song.sampleCount) * 2), 0);
+    EXPECT_EQ(std::memcmp(pcm, expected.get(), size_t(song.sampleCount) * 2), 0);
 }
 
 TEST(ProgressiveSong, RefusesWhatCannotBeRenderedBeforeAllocating)
@@ -160,10 +160,10 @@ TEST(ProgressiveSong, BegunInAnotherRoundingModeMakesTheSameBytes)
     const bool complete = stream.waitUntilComplete();
     const int roundingAfter = std::fegetround();
     std::fesetround(rounding);
-    const std::unique_ptr<int16_t[]> pcm(song.pcm);
+    const int16_t* pcm = song.pcm;
     ASSERT_TRUE(complete);
     EXPECT_EQ(roundingAfter, FE_TOWARDZERO) << "the caller's mode is its own again";
-    EXPECT_EQ(std::memcmp(pcm.get(), expected.get(), size_t(song.sampleCount) * 2), 0);
+    EXPECT_EQ(std::memcmp(pcm, expected.get(), size_t(song.sampleCount) * 2), 0);
 }
 
 }  // namespace

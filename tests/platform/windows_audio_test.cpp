@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -123,13 +124,13 @@ TEST(WindowsAudioOutput, DISABLED_NoSoundDeviceMeansASilentShow)
     ASSERT_EQ(waveOutGetNumDevs(), 0u) << "this test needs a machine without wave output devices";
     std::vector<int16_t> samples = tone(0.1);
     Song song;
-    song.pcm = samples.data();
+    song.pcm = SongSamples(new int16_t[samples.size()]);
+    std::copy(samples.begin(), samples.end(), song.pcm.get());
     song.sampleCount = int32_t(samples.size());
     WindowsAudioOutput output;
     EXPECT_FALSE(startPlayback(song, output));
     expectClosed(output);
     EXPECT_FALSE(waveBufferDone(output));
-    song.pcm = nullptr;
 }
 
 }  // namespace

@@ -12,5 +12,6 @@ struct ContentBytes {
     uint32_t size() const;
 };
 
-// Reads `path` (nothing for an empty path); false when it cannot be read.
-bool readContentFile(const std::string& path, ContentBytes& content);
+// Reads `path` (the embedded content for an empty path) with the show's own
+// checks; throws what the show would say of a file it refuses.
+ContentBytes readContentBytes(const std::string& path);
