@@ -67,13 +67,44 @@ std::unique_ptr<int16_t[]> threeSeconds(Song& song)
     return std::unique_ptr<int16_t[]>(synthesiseSong(song));
 }
 
+// SDL's disk driver in place of a sound device: what the device is given
+// lands in a file, which played() reads back once the output has stopped.
+class DiskAudio {
+public:
+    DiskAudio(const char* name, const char* delayMs)
+        : file_(std::filesystem::temp_directory_path() /
+                (std::string("shadeshow_") + name + "_" + std::to_string(::getpid()) + ".raw"))
+    {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", delayMs, 1);
+    }
+    ~DiskAudio()
+    {
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+        unsetenv("SDL_DISKAUDIODELAY");
+        std::error_code error;
+        std::filesystem::remove(file_, error);
+    }
+    uintmax_t bytesWritten() const
+    {
+        std::error_code error;
+        return std::filesystem::file_size(file_, error);
+    }
+    std::vector<uint8_t> played() const
+    {
+        std::ifstream in(file_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+private:
+    std::filesystem::path file_;
+};
+
 TEST(SdlAudioOutput, DiskDriverPlaysTheBufferByteForByte)
 {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("shadeshow_disk_audio_" + std::to_string(::getpid()) + ".raw");
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    const DiskAudio disk("disk_audio", "1");
 
     Song song;
     song.pcm = SongSamples(threeSeconds(song).release());
@@ -86,13 +117,7 @@ TEST(SdlAudioOutput, DiskDriverPlaysTheBufferByteForByte)
         output.stop();
         EXPECT_EQ(queuedAudioBytes(output), 0u);
     }
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
-    unsetenv("SDL_DISKAUDIODELAY");
-
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> played{std::istreambuf_iterator<char>(in), {}};
-    std::filesystem::remove(file);
+    const std::vector<uint8_t> played = disk.played();
     const uint8_t* expected = reinterpret_cast<const uint8_t*>(pcm);
     const size_t size = size_t(song.sampleCount) * 2;
     ASSERT_GT(size, 44100u * 4 * 2);
@@ -112,11 +137,7 @@ TEST(SdlAudioOutput, DiskDriverPlaysTheBufferByteForByte)
 // the very next sample follows.
 TEST(SdlAudioOutput, DiskDriverHeldGoesOnWithTheNextSample)
 {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("shadeshow_held_audio_" + std::to_string(::getpid()) + ".raw");
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "20", 1);
+    const DiskAudio disk("held_audio", "20");
 
     Song song;
     song.pcm = SongSamples(threeSeconds(song).release());
@@ -130,11 +151,10 @@ TEST(SdlAudioOutput, DiskDriverHeldGoesOnWithTheNextSample)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         output.hold(true);
         const uint32_t queuedWhenHeld = queuedAudioBytes(output);
-        std::error_code error;
-        const uintmax_t sizeWhenHeld = std::filesystem::file_size(file, error);
+        const uintmax_t sizeWhenHeld = disk.bytesWritten();
         output.pause(true);
         output.pause(false);
-        while (std::filesystem::file_size(file, error) < sizeWhenHeld + (HELD_CHUNKS + 1) * 4096 * 4)
+        while (disk.bytesWritten() < sizeWhenHeld + (HELD_CHUNKS + 1) * 4096 * 4)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(queuedAudioBytes(output), queuedWhenHeld) << "the device took samples while held";
         output.hold(false);
@@ -142,13 +162,7 @@ TEST(SdlAudioOutput, DiskDriverHeldGoesOnWithTheNextSample)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last chunk is being written
         output.stop();
     }
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
-    unsetenv("SDL_DISKAUDIODELAY");
-
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> played{std::istreambuf_iterator<char>(in), {}};
-    std::filesystem::remove(file);
+    const std::vector<uint8_t> played = disk.played();
     const uint8_t* expected = reinterpret_cast<const uint8_t*>(pcm);
     const size_t size = size_t(song.sampleCount) * 2;
     auto sounding = [](uint8_t b) { return b != 0; };
@@ -172,13 +186,9 @@ TEST(SdlAudioOutput, DiskDriverHeldGoesOnWithTheNextSample)
 // noise, which must never reach the device.
 TEST(SdlAudioOutput, DiskDriverPlaysASongFedAsItIsMade)
 {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("shadeshow_fed_audio_" + std::to_string(::getpid()) + ".raw");
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     // As fast as the song plays (4,096 frames in 93 ms): the second made
     // first leaves the feeding below a second to spare at any moment.
-    setenv("SDL_DISKAUDIODELAY", "93", 1);
+    const DiskAudio disk("fed_audio", "93");
 
     Song song;
     const std::unique_ptr<int16_t[]> whole = threeSeconds(song);
@@ -207,13 +217,7 @@ TEST(SdlAudioOutput, DiskDriverPlaysASongFedAsItIsMade)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last chunk is being written
         output.stop();
     }
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
-    unsetenv("SDL_DISKAUDIODELAY");
-
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> played{std::istreambuf_iterator<char>(in), {}};
-    std::filesystem::remove(file);
+    const std::vector<uint8_t> played = disk.played();
     const uint8_t* expected = reinterpret_cast<const uint8_t*>(whole.get());
     const size_t size = size_t(count) * 2;
     const size_t lead = size_t(std::find_if(played.begin(), played.end(), [](uint8_t b) { return b != 0; }) -
