@@ -303,11 +303,7 @@ VideoSummary runVideo(Scene& scene, Song& song, TextDisplay& display, ShowPlatfo
         uint32_t(uint64_t(endMs - std::min(endMs, request.span.fromMs)) * request.framesPerSecond / 1000);
     VideoMaker maker(request, encoder, picture, expected);
     SimulatedShow show;
-    show.picture = request.picture;
-    show.threads = request.threads;
-    show.framesPerSecond = request.framesPerSecond;
-    show.span = request.span;
-    show.warm = request.warm;
+    show.request = request;
     VideoConsole console(request, show, maker);
     show.run(scene, song, display, console, floatingPointMode);
     maker.finish(console.over ? request.toMs : show.clock.now);
