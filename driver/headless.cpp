@@ -183,10 +183,7 @@ std::vector<std::string> runSnapshots(Scene& scene, Song& song, TextDisplay& dis
     if (error)
         throw std::runtime_error("cannot create " + request.outputDirectory + ": " + error.message());
     SimulatedShow show;
-    show.picture = request.picture;
-    show.threads = request.threads;
-    show.span = request.span;
-    show.warm = request.warm;
+    show.request = request;
     FadeWatchingConsole console(request.picture, request.mode);
     SnapshotObserver observer(show, console, scene, request);
     console.observer = &observer;
@@ -205,8 +202,8 @@ std::string runBench(Scene& scene, Song& song, TextDisplay& display, ShowPlatfor
 {
     SimulatedShow show;
     show.songStream = songStream;
-    show.picture = picture;
-    show.threads = threads;
+    show.request.picture = picture;
+    show.request.threads = threads;
     CapturingConsole console(picture, ColourMode::TrueColour);
     TimingObserver observer;
     observer.firstPresented = firstPresented;

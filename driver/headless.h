@@ -9,6 +9,7 @@
 #include "colour/colour_mode.h"
 #include "driver/picture_layout.h"
 #include "driver/show.h"
+#include "driver/simulated_run.h"
 
 struct Scene;
 struct Song;
@@ -16,14 +17,11 @@ struct TextDisplay;
 struct ShowPlatform;
 class SongStream;
 
-struct SnapshotRequest {
+// The picture, threads, --from and its exposure of the run; the designed rate.
+struct SnapshotRequest : SimulatedRun {
     std::vector<double> seconds;  // show times, ascending
     std::string outputDirectory;
     ColourMode mode = ColourMode::TrueColour;
-    PictureRequest picture = {SizeMode::Fixed, 80, 50, CellMode::Shade};
-    uint32_t threads = 0;  // sharing each frame; 0: one per core
-    ShowSpan span;         // --from: where the run starts
-    WarmStart warm;        // and the exposure it starts with
 };
 
 // Writes snapshot-<seconds>.png (the cells as a terminal of the picture's

@@ -146,7 +146,7 @@ public:
     void stamp()
     {
         capture_.takeBytes(bytes_);
-        cast_.output(show_.clock.now - show_.span.fromMs, bytes_);
+        cast_.output(show_.clock.now - show_.request.span.fromMs, bytes_);
         bytes_.clear();
         // Ctrl-C ends the recording as Escape ends the show: with the fade-out.
         if (capture_.interrupted())
@@ -176,11 +176,7 @@ RecordingSummary runRecording(Scene& scene, Song& song, TextDisplay& display, Te
     CastWriter cast(request.path);
     cast.header(castHeader(request.picture.columns, request.picture.rows, RECORDING_TITLE));
     SimulatedShow show;
-    show.picture = request.picture;
-    show.threads = request.threads;
-    show.framesPerSecond = request.framesPerSecond;
-    show.span = request.span;
-    show.warm = request.warm;
+    show.request = request;
     show.songStream = request.songStream;
     StampingConsole console(capture, show, cast);
     show.run(scene, song, display, console, floatingPointMode);

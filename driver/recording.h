@@ -8,6 +8,7 @@
 
 #include "driver/picture_layout.h"
 #include "driver/show.h"
+#include "driver/simulated_run.h"
 
 struct Scene;
 struct Song;
@@ -16,13 +17,9 @@ struct ShowPlatform;
 struct TerminalCapture;
 class SongStream;
 
-struct RecordingRequest {
+// The picture, threads, rate (1 to 100), --from and its exposure of the run.
+struct RecordingRequest : SimulatedRun {
     std::string path;
-    uint32_t framesPerSecond = 25;  // of show time, 1 to 100
-    PictureRequest picture = {SizeMode::Fixed, 80, 50, CellMode::Shade};
-    uint32_t threads = 0;  // sharing each frame; 0: one per core
-    ShowSpan span;         // --from: where the recording starts
-    WarmStart warm;        // and the exposure it starts with
     SongStream* songStream = nullptr;  // still making the song, if it is
 };
 

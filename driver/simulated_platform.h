@@ -5,6 +5,7 @@
 #pragma once
 
 #include "driver/show.h"
+#include "driver/simulated_run.h"
 #include "platform/show_platform.h"
 
 struct SimulatedPlatform : ShowPlatform {
@@ -35,13 +36,9 @@ struct SimulatedShow : PassObserver {
     SimulatedPlatform clock;
     SilentAudio audio;
     ShowState state;
-    PictureRequest picture;  // the designed picture unless asked otherwise
-    uint32_t threads = 0;    // one per core unless asked otherwise
+    SimulatedRun request;
     PassObserver* observer = nullptr;
-    uint32_t framesPerSecond = 1000 / FIXED_STEP_MS;  // 1 to 1000
     uint32_t framesPresented = 0;
-    ShowSpan span;   // the whole show unless asked otherwise
-    WarmStart warm;  // as a show from the start begins unless asked otherwise
     SongStream* songStream = nullptr;  // still making the song, if it is
 
     void run(Scene& scene, Song& song, TextDisplay& display, Console& console, ShowPlatform& floatingPointMode,
@@ -50,11 +47,11 @@ struct SimulatedShow : PassObserver {
         clock.floatingPointModeSource = &floatingPointMode;
         // The clock reads show time, so that the fixed steps' due times, taken
         // over from a replay of the passes before, compare as they did there.
-        clock.now = span.fromMs;
+        clock.now = request.span.fromMs;
         observer = phaseObserver;
-        ShowContext context{scene, song, display, console, clock, audio, picture, threads};
-        context.span = span;
-        context.warm = warm;
+        ShowContext context{scene, song, display, console, clock, audio, request.picture, request.threads};
+        context.span = request.span;
+        context.warm = request.warm;
         context.songStream = songStream;
         runShow(context, state, this);
     }
@@ -67,8 +64,8 @@ struct SimulatedShow : PassObserver {
             return;
         // Frame k is shown at k * 1000 / rate ms, whole milliseconds, so a
         // rate that does not divide 1000 does not drift.
-        const uint64_t shownAt = uint64_t(framesPresented) * 1000 / framesPerSecond;
+        const uint64_t shownAt = uint64_t(framesPresented) * 1000 / request.framesPerSecond;
         framesPresented += 1;
-        clock.now += uint32_t(uint64_t(framesPresented) * 1000 / framesPerSecond - shownAt);
+        clock.now += uint32_t(uint64_t(framesPresented) * 1000 / request.framesPerSecond - shownAt);
     }
 };

@@ -15,6 +15,7 @@
 #include "platform/floating_point_mode.h"
 #include "platform/interrupt_watch.h"
 #include "platform/null_console.h"
+#include "video/encoding_thread.h"
 #include "video/video_encoder.h"
 
 namespace {
@@ -101,13 +102,13 @@ private:
 
 // Turns the pictures the show presents, each at its moment of show time,
 // into frames at the video's rate: a frame shows the last picture presented
-// at or before its start. The song goes with each frame.
+// at or before its start. The song goes with each frame. The encoding runs on
+// a thread of its own while the show makes the next pictures.
 class VideoMaker {
 public:
-    VideoMaker(const VideoRequest& request, VideoEncoder& encoder, VideoPicture& picture, ShowPlatform& showMode,
-               uint32_t expectedFrames)
-        : request_(request), encoder_(encoder), picture_(picture), showMode_(showMode),
-          progress_(expectedFrames, request.progressOnTerminal),
+    VideoMaker(const VideoRequest& request, VideoEncoder& encoder, VideoPicture& picture, uint32_t expectedFrames)
+        : request_(request), encoder_(encoder), picture_(picture),
+          encoding_(encoder, picture.rgb.size()), progress_(expectedFrames, request.progressOnTerminal),
           firstSample_((uint64_t(request.span.fromMs) * SOUND_RATE + 500) / 1000)
     {
     }
@@ -139,6 +140,7 @@ public:
     void finish(uint32_t endMs)
     {
         framesBefore(endMs);
+        encoding_.finish();
         setDefaultFloatingPointMode();
         encoder_.finish();
         progress_.end(frames_);
@@ -154,44 +156,38 @@ private:
                 paintVideoCells(picture_, cells_.data(), request_.mode);
             painted_ = true;
         }
-        // The encoders and the song's synthesis round as a program starts;
-        // the show rounds toward zero.
-        setDefaultFloatingPointMode();
-        encoder_.addPicture(picture_.rgb.data());
-        addSound(firstSample_ + frameSample(frames_, request_.framesPerSecond),
-                 firstSample_ + frameSample(frames_ + 1, request_.framesPerSecond));
-        showMode_.setShowFloatingPointMode();
+        addFrameWithSound(firstSample_ + frameSample(frames_, request_.framesPerSecond),
+                          firstSample_ + frameSample(frames_ + 1, request_.framesPerSecond));
         frames_ += 1;
         progress_.frameDone(frames_);
     }
 
-    // Sample frames [begin, end) of the song; silence after its end.
-    void addSound(uint64_t begin, uint64_t end)
+    // The picture with sample frames [begin, end) of the song; silence after its end.
+    void addFrameWithSound(uint64_t begin, uint64_t end)
     {
         const Song& song = *request_.song;
         const uint64_t songFrames = uint64_t(song.sampleCount / 2);
         const uint64_t songEnd = std::min(end, songFrames);
+        const int16_t* sound = nullptr;
+        uint32_t soundFrames = 0;
         if (begin < songEnd) {
             if (request_.songStream && !request_.songStream->waitUntilFinal(uint32_t(begin), uint32_t(songEnd)))
                 throw std::runtime_error("the song stopped before it was made");
-            encoder_.addSound(song.pcm + begin * 2, uint32_t(songEnd - begin));
+            sound = song.pcm + begin * 2;
+            soundFrames = uint32_t(songEnd - begin);
         }
-        const uint64_t silent = end - std::max(begin, songEnd);
-        if (end > std::max(begin, songEnd)) {
-            silence_.assign(silent * 2, 0);
-            encoder_.addSound(silence_.data(), uint32_t(silent));
-        }
+        const uint64_t silent = end - std::min(end, std::max(begin, songEnd));
+        encoding_.add(picture_.rgb.data(), sound, soundFrames, uint32_t(silent));
     }
 
     const VideoRequest& request_;
     VideoEncoder& encoder_;
     VideoPicture& picture_;
-    ShowPlatform& showMode_;
+    EncodingThread encoding_;
     Progress progress_;
     uint64_t firstSample_;
     std::vector<ConsoleCell> cells_;
     std::vector<ColourCell> colourCells_;
-    std::vector<int16_t> silence_;
     bool havePicture_ = false;
     bool painted_ = false;
     uint32_t frames_ = 0;
@@ -305,13 +301,9 @@ VideoSummary runVideo(Scene& scene, Song& song, TextDisplay& display, ShowPlatfo
     const uint32_t endMs = request.toMs > 0 ? std::min(request.toMs, showEndMs) : showEndMs;
     const uint32_t expected =
         uint32_t(uint64_t(endMs - std::min(endMs, request.span.fromMs)) * request.framesPerSecond / 1000);
-    VideoMaker maker(request, encoder, picture, floatingPointMode, expected);
+    VideoMaker maker(request, encoder, picture, expected);
     SimulatedShow show;
-    show.picture = request.picture;
-    show.threads = request.threads;
-    show.framesPerSecond = request.framesPerSecond;
-    show.span = request.span;
-    show.warm = request.warm;
+    show.request = request;
     VideoConsole console(request, show, maker);
     show.run(scene, song, display, console, floatingPointMode);
     maker.finish(console.over ? request.toMs : show.clock.now);

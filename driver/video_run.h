@@ -8,6 +8,7 @@
 #include "colour/colour_mode.h"
 #include "driver/picture_layout.h"
 #include "driver/show.h"
+#include "driver/simulated_run.h"
 #include "video/video_format.h"
 
 struct Scene;
@@ -16,16 +17,12 @@ struct TextDisplay;
 struct ShowPlatform;
 class SongStream;
 
-struct VideoRequest {
+// The picture, threads, rate (1 to 100), --from and its exposure of the run.
+struct VideoRequest : SimulatedRun {
     std::string path;  // written as path.part, renamed when complete
     VideoFormat format = VideoFormat::Mkv;
-    uint32_t framesPerSecond = 60;  // 1 to 100
     int cellWidth = 8, cellHeight = 16;  // pixels
-    PictureRequest picture = {SizeMode::Fixed, 80, 50, CellMode::Shade};
     ColourMode mode = ColourMode::TrueColour;
-    uint32_t threads = 0;  // sharing each frame; 0: one per core
-    ShowSpan span;         // --from: where the video starts
-    WarmStart warm;        // and the exposure it starts with
     uint32_t toMs = 0;     // show time the video ends; 0: after the fade-out
     // The song, made ahead on its own stream (song.pcm complete once the
     // stream is): the show's own song is released at its end.

@@ -121,8 +121,8 @@ int main(int argc, char** argv)
         std::printf("\n");
         PosixShowPlatform floatingPointMode(-1);
         SimulatedShow show;
-        show.picture = picture;
-        show.picture.size = SizeMode::Fit;
+        show.request.picture = picture;
+        show.request.picture.size = SizeMode::Fit;
         show.run(scene, song, display, terminal, floatingPointMode);
         terminal.frameBytes.resize(std::min<size_t>(terminal.frameBytes.size(), show.state.frameCounter));
         // The first frame clears and fills the whole screen; it is counted apart.

@@ -14,10 +14,10 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include "video/gif_palette.h"
+#include "video/yuv_picture.h"
 
 namespace {
 
@@ -92,7 +92,6 @@ struct VideoEncoder::Parts {
     AVFrame* picture = nullptr;
     AVFrame* soundFrame = nullptr;
     AVPacket* packet = nullptr;
-    SwsContext* scaler = nullptr;
     SwrContext* resampler = nullptr;
     AVAudioFifo* fifo = nullptr;
     int64_t picturesSent = 0;
@@ -105,7 +104,6 @@ struct VideoEncoder::Parts {
     {
         av_audio_fifo_free(fifo);
         swr_free(&resampler);
-        sws_freeContext(scaler);
         av_packet_free(&packet);
         av_frame_free(&soundFrame);
         av_frame_free(&picture);
@@ -164,7 +162,7 @@ struct VideoEncoder::Parts {
         c->gop_size = int(p.settings.framesPerSecond) * 2;
         c->thread_count = 0;  // as many as the codec finds cores for
         if (p.choice.pixels == AV_PIX_FMT_YUV420P) {
-            // Said in the file, so that players convert back as swscale converted.
+            // Said in the file, so that players convert back as the pictures were converted.
             c->colorspace = AVCOL_SPC_SMPTE170M;
             c->color_primaries = AVCOL_PRI_SMPTE170M;
             c->color_trc = AVCOL_TRC_SMPTE170M;
@@ -208,13 +206,6 @@ struct VideoEncoder::Parts {
         picture->width = int(settings.width);
         picture->height = int(settings.height);
         check(av_frame_get_buffer(picture, 0), "picture buffer");
-        if (choice.pixels == AV_PIX_FMT_YUV420P) {
-            scaler = sws_getContext(int(settings.width), int(settings.height), AV_PIX_FMT_RGB24, int(settings.width),
-                                    int(settings.height), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
-                                    nullptr);
-            if (!scaler)
-                fail("cannot convert the pictures' colours", 0);
-        }
         check(avio_open(&container->pb, settings.path.c_str(), AVIO_FLAG_WRITE), "cannot create the file");
         AVDictionary* muxerOptions = nullptr;
         if (settings.format == VideoFormat::Mp4)
@@ -244,10 +235,8 @@ struct VideoEncoder::Parts {
     {
         check(av_frame_make_writable(picture), "picture buffer");
         const int width = int(settings.width), height = int(settings.height);
-        if (scaler) {
-            const uint8_t* source[1] = {rgb};
-            const int stride[1] = {width * 3};
-            sws_scale(scaler, source, stride, 0, height, picture->data, picture->linesize);
+        if (choice.pixels == AV_PIX_FMT_YUV420P) {
+            convertToYuv420(rgb, settings.width, settings.height, picture->data, picture->linesize);
         } else if (choice.pixels == AV_PIX_FMT_0RGB32) {
             // FFV1's 8-bit RGB: a 32-bit word a pixel, 0x00RRGGBB in the host's order.
             for (int y = 0; y < height; ++y) {
