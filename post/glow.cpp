@@ -66,6 +66,11 @@ void findLitRuns(std::vector<int32_t>& runs, std::vector<int32_t>& rowRuns, cons
 {
     const int32_t rowPixels = job.stride / 4;
     runs.clear();
+    // Room for the most stretches a row can hold (their starts lie more than
+    // GLOW_GROUP pixels apart), so that a frame brighter than the last does
+    // not allocate.
+    const int32_t mostPerRow = (rowPixels + GLOW_GROUP) / (GLOW_GROUP + 1);
+    runs.reserve(2 * size_t(mostPerRow) * size_t(job.height));
     rowRuns.resize(size_t(job.height) + 1);
     for (int32_t y = 0; y < job.height; ++y) {
         rowRuns[size_t(y)] = int32_t(runs.size() / 2);
