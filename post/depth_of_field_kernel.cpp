@@ -61,86 +61,6 @@ void findLargestDepths(float* __restrict ahead, float* __restrict behind, const 
     }
 }
 
-// Two neighbouring source pixels' terms, the first's then the second's, for
-// the pixels first ... last of one row of sums, which both discs cover: no
-// pixel takes a term of another source between them, so each still adds in
-// storage order, with one load and store of its sums for both.
-void spreadRowTwice(float* __restrict sums, const float* __restrict depths, int32_t first, int32_t last,
-                    const float* colour0, const float* colour1)
-{
-    const float depth0 = colour0[3], depth1 = colour1[3];
-    const float add0[4] = {colour0[0], colour0[1], colour0[2], 1.0f};
-    const float add1[4] = {colour1[0], colour1[1], colour1[2], 1.0f};
-    for (int32_t x = first; x <= last; ++x)
-        for (int k = 0; k < 4; ++k) {
-            float sum = sums[4 * x + k];
-            sum += depths[4 * x + k] >= depth0 ? add0[k] : 0.0f;
-            sum += depths[4 * x + k] >= depth1 ? add1[k] : 0.0f;
-            sums[4 * x + k] = sum;
-        }
-}
-
-// Where no pixel is as far as depth a row would only add zeros: most discs
-// cover much of that. Narrows first ... last past such stretches.
-void skipNearer(const DepthOfFieldScatter& job, int32_t row, float depth, int32_t& first, int32_t& last)
-{
-    const float* aheadMax = job.aheadMax + int64_t(row) * job.width;
-    const float* behindMax = job.behindMax + int64_t(row) * job.width;
-    while (first <= last && aheadMax[first] < depth)
-        first += SKIP_PIXELS;
-    while (last >= first && behindMax[last] < depth)
-        last -= SKIP_PIXELS;
-}
-
-int32_t halfWidthAt(const DepthOfFieldScatter& job, int32_t radius, int32_t dy)
-{
-    return job.halfWidths[int64_t(radius) * (job.maxSpread + 1) + dy];
-}
-
-// What the source pixel (x, y) spreads to the band's rows.
-void spreadDisc(const DepthOfFieldScatter& job, int32_t y, int32_t x, int32_t radius)
-{
-    const int64_t stride = int64_t(job.width) * 4;
-    const float* colour = job.source + y * stride + 4 * x;
-    // One source pixel adds to a destination pixel at most once, so the
-    // order of the disc's rows is free.
-    const int32_t top = atLeast(job.firstRow, y - radius);
-    const int32_t bottom = atMost(job.endRow - 1, y + radius);
-    for (int32_t row = top; row <= bottom; ++row) {
-        const int32_t halfWidth = halfWidthAt(job, radius, row < y ? y - row : row - y);
-        int32_t first = atLeast(0, x - halfWidth);
-        int32_t last = atMost(job.width - 1, x + halfWidth);
-        skipNearer(job, row, colour[3], first, last);
-        spreadRow(job.sums + row * stride, job.depths + row * stride, first, last, colour);
-    }
-}
-
-// The same for the neighbours (x, y) and (x + 1, y), which spread as far:
-// each row of their discs is the first's end pixel, the pixels both cover,
-// then the second's end pixel. A stretch is skipped only where neither adds.
-void spreadTwoDiscs(const DepthOfFieldScatter& job, int32_t y, int32_t x, int32_t radius)
-{
-    const int64_t stride = int64_t(job.width) * 4;
-    const float* colour0 = job.source + y * stride + 4 * x;
-    const float* colour1 = colour0 + 4;
-    const float nearer = colour0[3] < colour1[3] ? colour0[3] : colour1[3];
-    const int32_t top = atLeast(job.firstRow, y - radius);
-    const int32_t bottom = atMost(job.endRow - 1, y + radius);
-    for (int32_t row = top; row <= bottom; ++row) {
-        const int32_t halfWidth = halfWidthAt(job, radius, row < y ? y - row : row - y);
-        float* sums = job.sums + row * stride;
-        const float* depths = job.depths + row * stride;
-        if (x - halfWidth >= 0)
-            spreadRow(sums, depths, x - halfWidth, x - halfWidth, colour0);
-        int32_t first = atLeast(0, x + 1 - halfWidth);
-        int32_t last = atMost(job.width - 1, x + halfWidth);
-        skipNearer(job, row, nearer, first, last);
-        spreadRowTwice(sums, depths, first, last, colour0, colour1);
-        if (x + 1 + halfWidth < job.width)
-            spreadRow(sums, depths, x + 1 + halfWidth, x + 1 + halfWidth, colour1);
-    }
-}
-
 }  // namespace
 
 void prepareDepthOfFieldScatter(const DepthOfFieldScatter& job)
@@ -179,13 +99,27 @@ void scatterDepthOfFieldRows(const DepthOfFieldScatter& job)
     for (int32_t y = firstSource; y < endSource; ++y) {
         if (y + job.rowReach[y] < job.firstRow || y - job.rowReach[y] >= job.endRow)
             continue;
-        const int32_t* radii = job.radii + int64_t(y) * width;
         for (int32_t x = 0; x < width; ++x) {
-            if (x + 1 < width && radii[x + 1] == radii[x]) {
-                spreadTwoDiscs(job, y, x, radii[x]);
-                ++x;
-            } else {
-                spreadDisc(job, y, x, radii[x]);
+            const float* colour = job.source + y * stride + 4 * x;
+            const int32_t radius = job.radii[int64_t(y) * width + x];
+            // One source pixel adds to a destination pixel at most once, so
+            // the order of the disc's rows is free.
+            const int32_t top = atLeast(job.firstRow, y - radius);
+            const int32_t bottom = atMost(job.endRow - 1, y + radius);
+            for (int32_t row = top; row <= bottom; ++row) {
+                const int32_t dy = row < y ? y - row : row - y;
+                const int32_t halfWidth = job.halfWidths[int64_t(radius) * (job.maxSpread + 1) + dy];
+                int32_t first = atLeast(0, x - halfWidth);
+                int32_t last = atMost(width - 1, x + halfWidth);
+                // Where no pixel is as far as this one the row would only
+                // add zeros: most discs cover much of that.
+                const float* aheadMax = job.aheadMax + int64_t(row) * width;
+                const float* behindMax = job.behindMax + int64_t(row) * width;
+                while (first <= last && aheadMax[first] < colour[3])
+                    first += SKIP_PIXELS;
+                while (last >= first && behindMax[last] < colour[3])
+                    last -= SKIP_PIXELS;
+                spreadRow(job.sums + row * stride, job.depths + row * stride, first, last, colour);
             }
         }
     }

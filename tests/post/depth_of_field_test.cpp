@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <thread>
 
 #include "image_fixture.h"
@@ -223,37 +222,6 @@ TEST(DepthOfField, PassingOverNearerStretchesMatchesThePlainScatter)
                 depthOfFieldBand(frame, band);
             for (uint32_t i = 0; i < expected.pixelCount() * 4; ++i)
                 ASSERT_EQ(got.pixels[i], expected.pixels[i]) << c.name << ", bands, instruction set " << isa << ", float " << i;
-        }
-    }
-}
-
-// Neighbours of a row that spread as far are added to each row of their discs
-// together. Depths as far before the focus as behind it spread as far but
-// pass different depth tests; a few levels make many such pairs, and pairs of
-// a near and a far pixel, on every instruction set.
-TEST(DepthOfField, NeighboursThatSpreadAsFarMatchThePlainScatter)
-{
-    const float levels[] = {0.5f * FOCUS, 1.5f * FOCUS, 0.0f, 2.0f * FOCUS, FOCUS, 4.0f * FOCUS};
-    const struct {
-        uint32_t width, height;
-        float factor;
-        uint32_t levelCount;
-    } cases[] = {{80, 50, 0.08f, 2}, {41, 23, 0.3f, 4}, {64, 30, 0.2f, 6}, {5, 9, 0.9f, 2}};
-    for (int isa = 0; isa < VECTOR_ISA_COUNT; ++isa) {
-        if (!vectorIsaUsable(VectorIsa(isa)))
-            continue;
-        uint32_t seed = 50;
-        for (const auto& c : cases) {
-            Image source(c.width, c.height), got(1, 1), expected(c.width, c.height);
-            fillRandom(source, ++seed, 4.0f, 0.0f, 1.0f);
-            std::mt19937 random(seed);
-            for (uint32_t i = 0; i < source.pixelCount(); ++i)
-                source.pixels[i * 4 + 3] = levels[random() % c.levelCount];
-            referenceDepthOfField(expected, source, c.factor, FOCUS);
-            depthOfFieldOn(VectorIsa(isa), got, source, c.factor, FOCUS);
-            for (uint32_t i = 0; i < expected.pixelCount() * 4; ++i)
-                ASSERT_EQ(got.pixels[i], expected.pixels[i])
-                    << "instruction set " << isa << ", " << c.width << "x" << c.height << ", float " << i;
         }
     }
 }
