@@ -36,8 +36,29 @@ fi
     fi
 ) 9> "$prefix.lock"
 
-if $console; then
-    command=$(printf '%q ' "$wine" "$@")
-    exec script -qec "stty cols 80 rows 50 2>/dev/null; exec $command" /dev/null < /dev/null
+run() {
+    if $console; then
+        command=$(printf '%q ' "$wine" "$@")
+        script -qec "stty cols 80 rows 50 2>/dev/null; exec $command" /dev/null < /dev/null
+    else
+        "$wine" "$@"
+    fi
+}
+
+# Now and then Wine fails to start a program at all: it ends at once with a
+# loader status, and WINEDEBUG=-all keeps its reason quiet. No test program
+# gets through Wine's start and a test in that time, so such an end is Wine's
+# and the program is started once more, saying so; any later failure is the
+# program's own.
+started=$EPOCHREALTIME
+status=0
+run "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+    elapsed_ms=$(( (${EPOCHREALTIME/./} - ${started/./}) / 1000 ))
+    if [ "$elapsed_ms" -lt "${WINE_RUN_START_FAILURE_MS:-150}" ]; then
+        echo "wine-run.sh: Wine ended $1 with status $status after $elapsed_ms ms, before it could run; starting it again" >&2
+        status=0
+        run "$@" || status=$?
+    fi
 fi
-exec "$wine" "$@"
+exit "$status"
