@@ -2,8 +2,6 @@
 // until the ray is known to meet the triangle.
 #include "raytrace/intersect.h"
 
-#include <cmath>
-
 #include "bsp/triangle.h"
 
 bool intersectTriangle(Vec3 origin, Vec3 direction, const Triangle& triangle, float& t, float& u, float& v)
@@ -13,12 +11,7 @@ bool intersectTriangle(Vec3 origin, Vec3 direction, const Triangle& triangle, fl
     const float nD = dot(triangle.normal, direction);
     const float a = dot(triangle.e2, c);
     const float b = dot(triangle.e1, c);
-    const float absND = std::fabs(nD);
-    // u >= 0, u <= 1, v >= 0 and u + v <= 1, each multiplied through by nD;
-    // written as "meets" so that a not-a-number fails every test.
-    const bool meets = a * nD >= 0.0f && std::fabs(a) <= absND && b * nD <= 0.0f && std::fabs(a - b) <= absND &&
-                       absND > 1e-8f;
-    if (!meets)
+    if (!meetsInside(a, b, nD))
         return false;
     u = a / nD;
     v = -b / nD;

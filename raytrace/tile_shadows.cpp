@@ -9,6 +9,7 @@
 #include "bsp/bsp_node.h"
 #include "bsp/triangle.h"
 #include "content/scene.h"
+#include "raytrace/intersect.h"
 #include "raytrace/packet_walk.h"
 #include "raytrace/ray_query.h"
 #include "raytrace/shading.h"
@@ -79,10 +80,7 @@ bool blocks(const BlockerTest& test, Vec3 point, Vec3 lightPosition)
     const float nD = dot(triangle.normal, direction);
     const float a = dot(triangle.e2, c);
     const float b = dot(triangle.e1, c);
-    const float absND = std::fabs(nD);
-    const bool meets = a * nD >= 0.0f && std::fabs(a) <= absND && b * nD <= 0.0f && std::fabs(a - b) <= absND &&
-                       absND > 1e-8f;
-    if (!meets)
+    if (!meetsInside(a, b, nD))
         return false;
     const float t = -test.normalOffset / nD;
     return t > 0.0f && t < SHADOW_LIMIT;
