@@ -46,16 +46,16 @@ run() {
 }
 
 # Now and then Wine fails to start a program at all: it ends at once with a
-# loader status, and WINEDEBUG=-all keeps its reason quiet. No test program
-# gets through Wine's start and a test in that time, so such an end is Wine's
-# and the program is started once more, saying so; any later failure is the
-# program's own.
+# loader status and no output, as WINEDEBUG=-all keeps its reason quiet. A
+# program that fails that soon is started once more, saying so: a failure of
+# its own comes again and stays a failure, and one that takes longer is never
+# repeated.
 started=$EPOCHREALTIME
 status=0
 run "$@" || status=$?
 if [ "$status" -ne 0 ]; then
     elapsed_ms=$(( (${EPOCHREALTIME/./} - ${started/./}) / 1000 ))
-    if [ "$elapsed_ms" -lt "${WINE_RUN_START_FAILURE_MS:-150}" ]; then
+    if [ "$elapsed_ms" -lt "${WINE_RUN_START_FAILURE_MS:-400}" ]; then
         echo "wine-run.sh: Wine ended $1 with status $status after $elapsed_ms ms, before it could run; starting it again" >&2
         status=0
         run "$@" || status=$?
