@@ -1,5 +1,6 @@
 #include "driver/chapter_times.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -51,6 +52,14 @@ bool resolveChapterTimes(CommandLine& options, const ShowChapters& show, std::st
         !resolve("--loop", options.loopStartChapter, show.chapters, loopStart, error) ||
         !resolve("--loop", options.loopEndChapter, show.chapters, loopEnd, error))
         return false;
+    for (const std::string& name : options.snapshotChapters) {
+        const Chapter* snapshot = nullptr;
+        if (!resolve("--snapshot", name, show.chapters, snapshot, error))
+            return false;
+        options.snapshotSeconds.push_back(startSeconds(*snapshot));
+    }
+    options.snapshotChapters.clear();
+    std::sort(options.snapshotSeconds.begin(), options.snapshotSeconds.end());
     if (from)
         options.fromSeconds = startSeconds(*from);
     if (to)

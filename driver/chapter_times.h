@@ -1,5 +1,6 @@
-// Chapters on the command line: --chapters lists them, and --from, --to and
-// --loop take their names, which mean seconds only once the show is loaded.
+// Chapters on the command line: --chapters lists them, and --from, --to,
+// --loop and --snapshot take their names, which mean seconds only once the
+// show is loaded.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,8 @@ struct ShowChapters {
 ShowChapters readShowChapters(const uint8_t* blob, uint32_t size);
 
 // Turns the names in options into their chapters' start times (--loop NAME
-// into that chapter's start and end), then checks the times' order. False
+// into that chapter's start and end; --snapshot's join its seconds, sorted
+// with them), then checks the times' order. False
 // with one line in error: an unknown name with the show's chapters, or times
 // out of order.
 bool resolveChapterTimes(CommandLine& options, const ShowChapters& show, std::string& error);
