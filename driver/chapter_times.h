@@ -9,6 +9,8 @@
 #include "content/chapters.h"
 #include "driver/command_line.h"
 
+struct Scene;
+
 struct ShowChapters {
     Chapters chapters;
     double flightSeconds = 0;  // where the camera's flight, and so the last chapter, ends
@@ -17,6 +19,15 @@ struct ShowChapters {
 // The chapters of a content blob, loaded on the side; throws ContentError
 // on malformed content, as the show's own loading would.
 ShowChapters readShowChapters(const uint8_t* blob, uint32_t size);
+
+// A loaded scene's chapters and flight.
+ShowChapters showChaptersOf(const Scene& scene);
+
+// --loop's stretch in a show with these chapters, in seconds: each name its
+// chapter's start (--loop NAME: that chapter's start and end), times given
+// in seconds as they are. False with one line in error for a name that is
+// no chapter of the show.
+bool resolveLoop(const CommandLine& options, const ShowChapters& show, double& start, double& end, std::string& error);
 
 // Turns the names in options into their chapters' start times (--loop NAME
 // into that chapter's start and end; --snapshot's join its seconds, sorted

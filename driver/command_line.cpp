@@ -55,7 +55,8 @@ const char* const USAGE_TEXT =
     "  --watch              with --content: load FILE again whenever it changes\n"
     "                       (compile_show --watch rewrites it) and go on at the same\n"
     "                       show time; a broken FILE is reported in the title and\n"
-    "                       after the show, and the running show goes on\n"
+    "                       after the show, and the running show goes on; --loop's\n"
+    "                       chapter names are looked up again in the new FILE\n"
     "  --threads=N          share each frame among N threads, 1 to 4 (default: one\n"
     "                       per core, at most 4); the pictures are the same\n"
     "  --max-fps=N          draw at most N frames a second in the terminal, 1 to 1000\n"
@@ -158,8 +159,10 @@ bool parseLoop(const std::string& loop, CommandLine& result, std::string& error)
     bool parsed = false;
     if (comma == std::string::npos) {
         parsed = chapterNameProblem(loop).empty();
-        if (parsed)
+        if (parsed) {
             result.loopStartChapter = loop;
+            result.loopOneChapter = true;
+        }
     } else {
         parsed = parseTimeOrChapter(loop.substr(0, comma), result.loopStartSeconds, result.loopStartChapter) &&
                  parseTimeOrChapter(loop.substr(comma + 1), result.loopEndSeconds, result.loopEndChapter);
@@ -295,7 +298,7 @@ bool namesChapters(const CommandLine& options)
 bool checkTimeOrder(const CommandLine& o, std::string& error)
 {
     const std::string from = timeText(o.fromSeconds, o.fromChapter);
-    const std::string loop = o.loopEndChapter.empty() && !o.loopStartChapter.empty()
+    const std::string loop = o.loopOneChapter
                                  ? timeText(o.loopStartSeconds, o.loopStartChapter)
                                  : timeText(o.loopStartSeconds, o.loopStartChapter) + "," +
                                        timeText(o.loopEndSeconds, o.loopEndChapter);

@@ -51,6 +51,7 @@ struct CommandLine {
     // or not at all. --loop NAME fills loopStartChapter alone and plays that
     // chapter to the next one's start.
     std::string fromChapter, toChapter, loopStartChapter, loopEndChapter;
+    bool loopOneChapter = false;  // --loop NAME
     bool watch = false;  // --watch: reload contentFile whenever it changes
     bool quiet = false;  // --quiet: no start-up progress lines
     // --replay: how long a later start may replay the show's beginning to find

@@ -58,6 +58,7 @@ const TimesCase timesCases[] = {
     {{"--video", "clip.mkv", "--from", "Temple", "--to", "City"},
      "--to 'City' (107.52 s) must come after the start at --from 'Temple' (138.24 s)"},
     {{"--loop", "Tunnel", "--from", "City"}, "--from 'City' (107.52 s) lies outside --loop 'Tunnel' (76.8 s)"},
+    {{"--loop", "Tunnel,100", "--from", "City"}, "--from 'City' (107.52 s) lies outside --loop 'Tunnel' (76.8 s),100"},
     {{"--loop", "City,Tunnel"}, "--loop 'City' (107.52 s),'Tunnel' (76.8 s): the stretch must end after it starts"},
     {{"--from", "tunel"},
      "--from: 'tunel' is no chapter of this show, whose chapters are Start hall, Colonnade, Orbit room, Tunnel, City, "
