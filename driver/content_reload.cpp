@@ -120,7 +120,7 @@ void ContentWatch::betweenPasses(ShowContext& c, ShowState& s)
     std::string failure;
     try {
         buildContent(readContentFile(path), scene, song);
-        loopNote = followLoopChapters(loop, scene, span);
+        loopNote = followLoopChapters(commandLine, scene, span);
         failure = unfitReason(c, s, span, scene, path);
     } catch (const std::exception& e) {
         failure = e.what();

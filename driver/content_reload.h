@@ -29,7 +29,7 @@ struct ContentWatch : PassBreak {
     std::string standingRefusal;
     // The command line as resolved at start-up: a --loop given by chapter
     // names plays the stretch those names give in each new blob.
-    CommandLine loop;
+    CommandLine commandLine;
 
     // Watches `file`, whose contents the show runs as they were at `shown`.
     ContentWatch(std::string file, const FileStamp& shown);

@@ -40,7 +40,7 @@ const TimesCase timesCases[] = {
     {{"--from", "46"}, "", 46.0},
     {{"--from", "Tunnel", "--snapshot", "76.8,80", "--out", "shots"}, "", 76.8, -1.0, -1.0, -1.0, {76.8, 80.0}},
     {{"--snapshot", "tunnel", "--out", "shots"}, "", -1.0, -1.0, -1.0, -1.0, {76.8}},
-    {{"--snapshot", "100,City,10,Colonnade", "--out", "shots"}, "", -1.0, -1.0, -1.0, -1.0, {10.0, 15.36, 100.0, 107.52}},
+    {{"--snapshot", "100,City,1,col", "--out", "shots"}, "", -1.0, -1.0, -1.0, -1.0, {1.0, 15.36, 100.0, 107.52}},
     {{"--from", "Tunnel", "--snapshot", "Tunnel,City", "--out", "shots"}, "", 76.8, -1.0, -1.0, -1.0, {76.8, 107.52}},
     {{"--from", "80", "--snapshot", "90,Tunnel", "--out", "shots"},
      "--snapshot times cannot come before --from 80"},
@@ -139,7 +139,8 @@ TEST(ChapterTimes, TheParserKeepsNamesApartAndRefusesWhatCanBeNeither)
     EXPECT_EQ(options.fromChapter, "Colonnade");
     EXPECT_LT(options.fromSeconds, 0.0) << "the order waits for the chapters' times";
     // 5 and 20 before --from's 46.08 are found out of order only with the chapters' times.
-    ASSERT_TRUE(parse({"--snapshot", "20,Tunnel,5", "--from", "Orbit room", "--out", "shots"}, options, error)) << error;
+    ASSERT_TRUE(parse({"--snapshot", "20,Tunnel,5", "--from", "Orbit room", "--out", "shots"}, options, error))
+        << error;
     EXPECT_EQ(options.snapshotSeconds, (std::vector<double>{5.0, 20.0}));
     EXPECT_EQ(options.snapshotChapters, std::vector<std::string>{"Tunnel"});
     ASSERT_TRUE(parse({"--chapters", "--content", "show.bin"}, options, error));

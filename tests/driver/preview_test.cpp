@@ -294,12 +294,15 @@ TEST(ContentWatch, ALoopByChapterFollowsItsChaptersIntoANewBlob)
     const struct {
         const char* loop;
         ShowSpan movedSpan;  // after the chapters moved and after the name went
+        const char* movedLine;
         const char* keptLine;
     } cases[] = {
-        {"Tunnel", {2000, 6000, 8000}, "Loop kept at 6-8 s: no chapter 'Tunnel' now"},
-        {"tun,9", {2000, 6000, 9000}, "Loop kept at 6-9 s: no chapter 'tun' now"},
-        {"Intro,End", {0, 0, 8000}, "Loop kept at 0-8 s: no chapter 'End' now"},
-        {"2,4", {2000, 2000, 4000}, ""},
+        {"Tunnel", {2000, 6000, 8000}, "", "Loop kept at 6-8 s: no chapter 'Tunnel' now"},
+        {"tun,9", {2000, 6000, 9000}, "", "Loop kept at 6-9 s: no chapter 'tun' now"},
+        {"Intro,End", {0, 0, 8000}, "", "Loop kept at 0-8 s: no chapter 'End' now"},
+        {"Tunnel,5", {2000, 2000, 5000}, "Loop kept at 2-5 s: the stretch would now end before it starts",
+         "Loop kept at 2-5 s: no chapter 'Tunnel' now"},
+        {"2,4", {2000, 2000, 4000}, "", ""},
     };
     const std::string path = (std::filesystem::temp_directory_path() / "shadeshow-preview-loop.bin").string();
     for (const auto& c : cases) {
@@ -314,7 +317,7 @@ TEST(ContentWatch, ALoopByChapterFollowsItsChaptersIntoANewBlob)
             << error;
         ShowRig rig(100 * 240);
         ContentWatch watch(path, readFileStamp(path));
-        watch.loop = options;
+        watch.commandLine = options;
         rig.context.passBreak = &watch;
         rig.context.span = showSpan(options, rig.scene);
         const ShowSpan startSpan = rig.context.span;
@@ -326,7 +329,7 @@ TEST(ContentWatch, ALoopByChapterFollowsItsChaptersIntoANewBlob)
                 writeAtomically(path, moved);
             if (pass == 20) {
                 afterMove = rig.context.span;
-                EXPECT_EQ(rig.state.line.text, "");
+                EXPECT_EQ(rig.state.line.text, c.movedLine);
                 writeAtomically(path, renamed);
             }
         });
@@ -340,6 +343,7 @@ TEST(ContentWatch, ALoopByChapterFollowsItsChaptersIntoANewBlob)
         EXPECT_EQ(rig.state.line.text, c.keptLine);
         if (*c.keptLine != '\0')
             EXPECT_EQ(rig.state.line.lengthMs, REFUSAL_LINE_MS);
+        EXPECT_EQ(rig.state.titleNote, "") << "the new blob was taken";
         // Every picture lies in the stretch of its moment, and the music ends with the last one.
         ASSERT_EQ(reloadsAndTimes.size(), 40u);
         EXPECT_EQ(reloadsAndTimes.back().first, 2u);
