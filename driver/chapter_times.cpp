@@ -1,5 +1,6 @@
 #include "driver/chapter_times.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -40,27 +41,49 @@ ShowChapters readShowChapters(const uint8_t* blob, uint32_t size)
     Scene scene;
     Song song;
     loadContent(blob, size, scene, song);
-    return {std::move(scene.chapters), flightMilliseconds(scene) / 1000.0};
+    return showChaptersOf(scene);
+}
+
+ShowChapters showChaptersOf(const Scene& scene)
+{
+    return {scene.chapters, flightMilliseconds(scene) / 1000.0};
+}
+
+bool resolveLoop(const CommandLine& options, const ShowChapters& show, double& start, double& end, std::string& error)
+{
+    const Chapter *first, *last;
+    if (!resolve("--loop", options.loopStartChapter, show.chapters, first, error) ||
+        !resolve("--loop", options.loopEndChapter, show.chapters, last, error))
+        return false;
+    start = first ? startSeconds(*first) : options.loopStartSeconds;
+    end = last                     ? startSeconds(*last)
+          : options.loopOneChapter ? onTheClock(chapterEnd(show.chapters, *first, show.flightSeconds))
+                                   : options.loopEndSeconds;
+    return true;
 }
 
 bool resolveChapterTimes(CommandLine& options, const ShowChapters& show, std::string& error)
 {
-    const Chapter *from, *to, *loopStart, *loopEnd;
+    const Chapter *from, *to;
+    double loopStart, loopEnd;
     if (!resolve("--from", options.fromChapter, show.chapters, from, error) ||
         !resolve("--to", options.toChapter, show.chapters, to, error) ||
-        !resolve("--loop", options.loopStartChapter, show.chapters, loopStart, error) ||
-        !resolve("--loop", options.loopEndChapter, show.chapters, loopEnd, error))
+        !resolveLoop(options, show, loopStart, loopEnd, error))
         return false;
+    options.loopStartSeconds = loopStart;
+    options.loopEndSeconds = loopEnd;
+    for (const std::string& name : options.snapshotChapters) {
+        const Chapter* snapshot = nullptr;
+        if (!resolve("--snapshot", name, show.chapters, snapshot, error))
+            return false;
+        options.snapshotSeconds.push_back(startSeconds(*snapshot));
+    }
+    options.snapshotChapters.clear();
+    std::sort(options.snapshotSeconds.begin(), options.snapshotSeconds.end());
     if (from)
         options.fromSeconds = startSeconds(*from);
     if (to)
         options.toSeconds = startSeconds(*to);
-    if (loopStart)
-        options.loopStartSeconds = startSeconds(*loopStart);
-    if (loopEnd)
-        options.loopEndSeconds = startSeconds(*loopEnd);
-    else if (loopStart && options.loopEndSeconds < 0.0)
-        options.loopEndSeconds = onTheClock(chapterEnd(show.chapters, *loopStart, show.flightSeconds));
     return checkTimeOrder(options, error);
 }
 

@@ -55,7 +55,8 @@ const char* const USAGE_TEXT =
     "  --watch              with --content: load FILE again whenever it changes\n"
     "                       (compile_show --watch rewrites it) and go on at the same\n"
     "                       show time; a broken FILE is reported in the title and\n"
-    "                       after the show, and the running show goes on\n"
+    "                       after the show, and the running show goes on; --loop's\n"
+    "                       chapter names are looked up again in the new FILE\n"
     "  --threads=N          share each frame among N threads, 1 to 4 (default: one\n"
     "                       per core, at most 4); the pictures are the same\n"
     "  --max-fps=N          draw at most N frames a second in the terminal, 1 to 1000\n"
@@ -64,7 +65,8 @@ const char* const USAGE_TEXT =
     "  --snapshot S[,S...] --out DIR\n"
     "                       run the show without a terminal at 25 frames per second of\n"
     "                       show time and write DIR/snapshot-S.png (the screen) and\n"
-    "                       DIR/render-S.png (the raw render) at each time S in seconds;\n"
+    "                       DIR/render-S.png (the raw render) at each time S in seconds\n"
+    "                       or a chapter's name, its start (the files give seconds);\n"
     "                       80x50 shade cells unless --size COLSxROWS and --cells say;\n"
     "                       a first time past 300 s starts there, warmed up as --from\n"
     "                       does it, unless --from says where to start\n"
@@ -88,22 +90,6 @@ const char* const USAGE_TEXT =
     "                       or --loop 46,60 (shows each new blob at once)\n";
 
 namespace {
-
-bool parseSeconds(std::string_view list, std::vector<double>& seconds)
-{
-    while (!list.empty()) {
-        const size_t comma = list.find(',');
-        const std::string item(list.substr(0, comma));
-        char* end = nullptr;
-        const double value = std::strtod(item.c_str(), &end);
-        if (item.empty() || *end != '\0' || !(value >= 0.0) || value > 1e6)
-            return false;
-        seconds.push_back(value);
-        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-    }
-    std::sort(seconds.begin(), seconds.end());
-    return !seconds.empty();
-}
 
 // The value of an option given as --name=value or as --name value.
 bool optionValue(std::string_view arg, std::string_view name, int& i, int argc, const char* const* argv,
@@ -146,6 +132,26 @@ bool parseTimeOrChapter(const std::string& text, double& seconds, std::string& c
     return true;
 }
 
+// --snapshot's comma-separated times: seconds, sorted, and chapter names
+// apart, in the order given.
+bool parseSnapshotTimes(std::string_view list, CommandLine& result)
+{
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        double seconds = -1.0;
+        std::string chapter;
+        if (!parseTimeOrChapter(std::string(list.substr(0, comma)), seconds, chapter))
+            return false;
+        if (chapter.empty())
+            result.snapshotSeconds.push_back(seconds);
+        else
+            result.snapshotChapters.push_back(chapter);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    std::sort(result.snapshotSeconds.begin(), result.snapshotSeconds.end());
+    return !result.snapshotSeconds.empty() || !result.snapshotChapters.empty();
+}
+
 // --loop A,B or --loop NAME.
 bool parseLoop(const std::string& loop, CommandLine& result, std::string& error)
 {
@@ -153,8 +159,10 @@ bool parseLoop(const std::string& loop, CommandLine& result, std::string& error)
     bool parsed = false;
     if (comma == std::string::npos) {
         parsed = chapterNameProblem(loop).empty();
-        if (parsed)
+        if (parsed) {
             result.loopStartChapter = loop;
+            result.loopOneChapter = true;
+        }
     } else {
         parsed = parseTimeOrChapter(loop.substr(0, comma), result.loopStartSeconds, result.loopStartChapter) &&
                  parseTimeOrChapter(loop.substr(comma + 1), result.loopEndSeconds, result.loopEndChapter);
@@ -284,13 +292,13 @@ bool parseShowChoice(const CommandLine& result, std::string& error)
 bool namesChapters(const CommandLine& options)
 {
     return !options.fromChapter.empty() || !options.toChapter.empty() || !options.loopStartChapter.empty() ||
-           !options.loopEndChapter.empty();
+           !options.loopEndChapter.empty() || !options.snapshotChapters.empty();
 }
 
 bool checkTimeOrder(const CommandLine& o, std::string& error)
 {
     const std::string from = timeText(o.fromSeconds, o.fromChapter);
-    const std::string loop = o.loopEndChapter.empty() && !o.loopStartChapter.empty()
+    const std::string loop = o.loopOneChapter
                                  ? timeText(o.loopStartSeconds, o.loopStartChapter)
                                  : timeText(o.loopStartSeconds, o.loopStartChapter) + "," +
                                        timeText(o.loopEndSeconds, o.loopEndChapter);
@@ -424,8 +432,9 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, st
     if (headless && result.picture.size == SizeMode::Auto)
         result.picture.size = SizeMode::Fixed;  // 80 x 50
     if (result.mode == RunMode::Snapshot) {
-        if (!parseSeconds(snapshotList, result.snapshotSeconds)) {
-            error = "--snapshot needs show times in seconds separated by commas, e.g. 10,20.5";
+        if (!parseSnapshotTimes(snapshotList, result)) {
+            error = "--snapshot needs show times in seconds or chapter names separated by commas, e.g. "
+                    "10,Tunnel,20.5, not '" + snapshotList + "'";
             return false;
         }
         if (result.outputDirectory.empty()) {

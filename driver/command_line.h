@@ -19,7 +19,10 @@ struct CommandLine {
     std::string console = "auto";         // auto, vt or classic: how the show draws on Windows
     std::string contentFile;              // empty: the built-in show showName names
     std::string showName;                 // --show: a built-in show; empty: the first
-    std::vector<double> snapshotSeconds;  // ascending
+    // --snapshot: the times given in seconds, ascending; the chapter names
+    // given join them, ascending still, once resolveChapterTimes has their times.
+    std::vector<double> snapshotSeconds;
+    std::vector<std::string> snapshotChapters;
     std::string outputDirectory;          // for --snapshot
     std::string wavFile;
     std::string recordFile;               // for --record
@@ -48,6 +51,7 @@ struct CommandLine {
     // or not at all. --loop NAME fills loopStartChapter alone and plays that
     // chapter to the next one's start.
     std::string fromChapter, toChapter, loopStartChapter, loopEndChapter;
+    bool loopOneChapter = false;  // --loop NAME
     bool watch = false;  // --watch: reload contentFile whenever it changes
     bool quiet = false;  // --quiet: no start-up progress lines
     // --replay: how long a later start may replay the show's beginning to find
@@ -58,7 +62,7 @@ struct CommandLine {
 // False with a one-line reason in error when the arguments make no sense.
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& result, std::string& error);
 
-// Whether --from, --to and --loop name any chapter.
+// Whether --from, --to, --loop and --snapshot name any chapter.
 bool namesChapters(const CommandLine& options);
 
 // The order of the times once all are seconds: --snapshot times not before

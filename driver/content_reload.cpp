@@ -1,12 +1,14 @@
 // Reloading the content file between passes.
 #include "driver/content_reload.h"
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 
 #include "bsp/prepare_geometry.h"
 #include "content/scene.h"
+#include "driver/chapter_times.h"
 #include "driver/on_screen_line.h"
 #include "driver/animation.h"
 #include "driver/seek.h"
@@ -24,16 +26,42 @@ struct StreamCloser {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
 };
 
-// Why a blob that loaded cannot take the running one's place: the show
-// would end under the user's eyes.
-std::string unfitReason(const ShowContext& c, const ShowState& s, const Scene& scene, const std::string& path)
+// Why a blob that loaded cannot take the running one's place with the
+// stretch `span` loops: the show would end under the user's eyes.
+std::string unfitReason(const ShowContext& c, const ShowState& s, const ShowSpan& span, const Scene& scene,
+                        const std::string& path)
 {
     const uint32_t flight = flightMilliseconds(scene);
-    const uint32_t needed = c.span.loopEndMs > 0 ? c.span.loopEndMs : showTimeAt(s, c.platform.tickCount());
+    const uint32_t needed = span.loopEndMs > 0 ? span.loopEndMs : showTimeAt(s, c.platform.tickCount());
     if (needed <= flight)
         return {};
     return path + ": its flight ends at " + millisecondsLabel(flight) + " s, before " + millisecondsLabel(needed) +
-           (c.span.loopEndMs > 0 ? " s, the end of --loop" : " s, the show time now");
+           (span.loopEndMs > 0 ? " s, the end of --loop" : " s, the show time now");
+}
+
+// A loop given by chapter names takes the stretch they give in the new
+// scene. Where they give none (a name gone, a stretch turned around), span
+// keeps the stretch it had and the line returned says so; else it is empty.
+std::string followLoopChapters(const CommandLine& loop, const Scene& scene, ShowSpan& span)
+{
+    if (loop.loopStartChapter.empty() && loop.loopEndChapter.empty())
+        return {};
+    const std::string kept = "Loop kept at " + millisecondsLabel(span.loopStartMs) + "-" +
+                             millisecondsLabel(span.loopEndMs) + " s: ";
+    for (const std::string* name : {&loop.loopStartChapter, &loop.loopEndChapter})
+        if (!name->empty() && !findChapter(scene.chapters, *name))
+            return kept + "no chapter '" + *name + "' now";
+    double start = 0.0, end = 0.0;
+    std::string error;
+    if (!resolveLoop(loop, showChaptersOf(scene), start, end, error))
+        return kept + error;
+    const uint32_t startMs = uint32_t(std::llround(start * 1000.0));
+    const uint32_t endMs = uint32_t(std::llround(end * 1000.0));
+    if (startMs >= endMs)
+        return kept + "the stretch would now end before it starts";
+    span.loopStartMs = startMs;
+    span.loopEndMs = endMs;
+    return {};
 }
 
 }  // namespace
@@ -56,7 +84,9 @@ void buildContent(const std::vector<uint8_t>& blob, Scene& scene, Song& song)
 void swapInContent(ShowContext& c, ShowState& s, Scene& scene, Song& song)
 {
     const uint32_t now = c.platform.tickCount();
-    const uint32_t showTime = showTimeAt(s, now);
+    uint32_t showTime = showTimeAt(s, now);
+    if (c.span.loopEndMs > 0 && (showTime < c.span.loopStartMs || showTime >= c.span.loopEndMs))
+        showTime = c.span.loopStartMs;
     // The old song may still be in the making: its filler stops before its
     // samples go. The new song is whole.
     if (c.songStream) {
@@ -85,10 +115,13 @@ void ContentWatch::betweenPasses(ShowContext& c, ShowState& s)
     stamp = seen;
     Scene scene(1, 1);
     Song song;
+    ShowSpan span = c.span;
+    std::string loopNote;
     std::string failure;
     try {
         buildContent(readContentFile(path), scene, song);
-        failure = unfitReason(c, s, scene, path);
+        loopNote = followLoopChapters(commandLine, scene, span);
+        failure = unfitReason(c, s, span, scene, path);
     } catch (const std::exception& e) {
         failure = e.what();
     }
@@ -104,7 +137,10 @@ void ContentWatch::betweenPasses(ShowContext& c, ShowState& s)
         showLine(s.line, "Reload refused: " + failure, c.platform.tickCount(), REFUSAL_LINE_MS);
         return;
     }
+    c.span = span;
     swapInContent(c, s, scene, song);
+    if (!loopNote.empty())
+        showLine(s.line, loopNote, c.platform.tickCount(), REFUSAL_LINE_MS);
     reloads += 1;
     standingRefusal.clear();
     if (!s.titleNote.empty()) {

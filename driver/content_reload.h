@@ -1,13 +1,15 @@
 // --watch: the content file is looked at a few times a second between
 // passes; a new blob that loads, builds and synthesises completely replaces
 // the running scene and song, and the show goes on at the same show time. A
-// broken one leaves the show as it was and is reported.
+// broken one leaves the show as it was and is reported. A loop given by
+// chapter names follows its chapters into the new blob.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "driver/command_line.h"
 #include "driver/show.h"
 #include "platform/file_watch.h"
 
@@ -25,6 +27,9 @@ struct ContentWatch : PassBreak {
     // Why the file's blob was refused, for after the show; cleared when a
     // later save is taken, so that only a refusal that still stands is told.
     std::string standingRefusal;
+    // The command line as resolved at start-up: a --loop given by chapter
+    // names plays the stretch those names give in each new blob.
+    CommandLine commandLine;
 
     // Watches `file`, whose contents the show runs as they were at `shown`.
     ContentWatch(std::string file, const FileStamp& shown);
@@ -37,7 +42,8 @@ struct ContentWatch : PassBreak {
 void buildContent(const std::vector<uint8_t>& blob, Scene& scene, Song& song);
 
 // Puts the new scene and song in the place of the running ones at the
-// current show time: the music goes on from there, the camera and lights
+// current show time (or at the start of the loop's stretch, when the time
+// lies outside it): the music goes on from there, the camera and lights
 // move at once, and the picture is sized anew. The old content ends up in
 // `scene` and `song`, released with them; the device has let go of it.
 void swapInContent(ShowContext& context, ShowState& state, Scene& scene, Song& song);

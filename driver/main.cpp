@@ -256,6 +256,7 @@ int runTerminalShow(const CommandLine& options, const FileStamp& watched, const 
     const ShowSpan span = showSpan(options, scene);
     const WarmUp warm = warmUpFor(options, span, scene, song, display, *openHeadlessPlatform());
     ContentWatch watch(options.contentFile, watched);
+    watch.commandLine = options;
 
     NativeShowRequest request;
     request.colours = options.colours;

@@ -30,6 +30,7 @@ struct TimesCase {
     std::vector<const char*> arguments;
     const char* error;  // empty: resolved to the times below
     double from = -1.0, loopStart = -1.0, loopEnd = -1.0, to = -1.0;
+    std::vector<double> snapshots = {};
 };
 
 const TimesCase timesCases[] = {
@@ -37,7 +38,16 @@ const TimesCase timesCases[] = {
     {{"--from", "orbit ROOM"}, "", 46.08},
     {{"--from", "temp"}, "", 138.24},
     {{"--from", "46"}, "", 46.0},
-    {{"--from", "Tunnel", "--snapshot", "76.8,80", "--out", "shots"}, "", 76.8},
+    {{"--from", "Tunnel", "--snapshot", "76.8,80", "--out", "shots"}, "", 76.8, -1.0, -1.0, -1.0, {76.8, 80.0}},
+    {{"--snapshot", "tunnel", "--out", "shots"}, "", -1.0, -1.0, -1.0, -1.0, {76.8}},
+    {{"--snapshot", "100,City,1,col", "--out", "shots"}, "", -1.0, -1.0, -1.0, -1.0, {1.0, 15.36, 100.0, 107.52}},
+    {{"--from", "Tunnel", "--snapshot", "Tunnel,City", "--out", "shots"}, "", 76.8, -1.0, -1.0, -1.0, {76.8, 107.52}},
+    {{"--from", "80", "--snapshot", "90,Tunnel", "--out", "shots"},
+     "--snapshot times cannot come before --from 80"},
+    {{"--from", "City", "--snapshot", "Orbit room,200", "--out", "shots"},
+     "--snapshot times cannot come before --from 'City' (107.52 s)"},
+    {{"--snapshot", "10,tunel", "--out", "shots"},
+     "--snapshot: 'tunel' is no chapter of this show, whose chapters are Start hall, Colonnade"},
     {{"--loop", "Tunnel"}, "", -1.0, 76.8, 107.52},
     {{"--loop", "Farewell"}, "", -1.0, 161.28, 182.4},
     {{"--loop", "colonnade,60"}, "", -1.0, 15.36, 60.0},
@@ -48,6 +58,7 @@ const TimesCase timesCases[] = {
     {{"--video", "clip.mkv", "--from", "Temple", "--to", "City"},
      "--to 'City' (107.52 s) must come after the start at --from 'Temple' (138.24 s)"},
     {{"--loop", "Tunnel", "--from", "City"}, "--from 'City' (107.52 s) lies outside --loop 'Tunnel' (76.8 s)"},
+    {{"--loop", "Tunnel,100", "--from", "City"}, "--from 'City' (107.52 s) lies outside --loop 'Tunnel' (76.8 s),100"},
     {{"--loop", "City,Tunnel"}, "--loop 'City' (107.52 s),'Tunnel' (76.8 s): the stretch must end after it starts"},
     {{"--from", "tunel"},
      "--from: 'tunel' is no chapter of this show, whose chapters are Start hall, Colonnade, Orbit room, Tunnel, City, "
@@ -74,16 +85,27 @@ TEST(ChapterTimes, NamesOnTheCommandLineBecomeTheirChaptersTimes)
         EXPECT_EQ(options.loopStartSeconds, c.loopStart);
         EXPECT_EQ(options.loopEndSeconds, c.loopEnd);
         EXPECT_EQ(options.toSeconds, c.to);
+        EXPECT_EQ(options.snapshotSeconds, c.snapshots);
     }
 }
 
 TEST(ChapterTimes, AShowWithoutChaptersSaysSo)
 {
-    CommandLine options;
-    std::string error;
-    ASSERT_TRUE(parse({"--from", "Tunnel"}, options, error));
-    EXPECT_FALSE(resolveChapterTimes(options, ShowChapters{{}, 30.0}, error));
-    EXPECT_EQ(error, "--from: 'Tunnel' is no time in seconds, and this show names no chapters");
+    const struct {
+        std::vector<const char*> arguments;
+        const char* error;
+    } cases[] = {
+        {{"--from", "Tunnel"}, "--from: 'Tunnel' is no time in seconds, and this show names no chapters"},
+        {{"--snapshot", "5,Tunnel", "--out", "shots"},
+         "--snapshot: 'Tunnel' is no time in seconds, and this show names no chapters"},
+    };
+    for (const auto& c : cases) {
+        CommandLine options;
+        std::string error;
+        ASSERT_TRUE(parse(c.arguments, options, error)) << error;
+        EXPECT_FALSE(resolveChapterTimes(options, ShowChapters{{}, 30.0}, error));
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 TEST(ChapterTimes, TheParserKeepsNamesApartAndRefusesWhatCanBeNeither)
@@ -97,6 +119,11 @@ TEST(ChapterTimes, TheParserKeepsNamesApartAndRefusesWhatCanBeNeither)
         {{"--loop", "Tunnel,"}, "not 'Tunnel,'"},
         {{"--chapters", "--wav", "song.wav"}, "cannot be combined"},
         {{"--chapters", "--from", "Tunnel"}, "--from is used with the show in a terminal"},
+        {{"--snapshot", "10,-5", "--out", "shots"},
+         "--snapshot needs show times in seconds or chapter names separated by commas, e.g. 10,Tunnel,20.5, not "
+         "'10,-5'"},
+        {{"--snapshot", ",Tunnel", "--out", "shots"}, "not ',Tunnel'"},
+        {{"--snapshot", "Tunnel,,City", "--out", "shots"}, "not 'Tunnel,,City'"},
     };
     for (const auto& c : cases) {
         CommandLine options;
@@ -111,6 +138,11 @@ TEST(ChapterTimes, TheParserKeepsNamesApartAndRefusesWhatCanBeNeither)
     EXPECT_EQ(options.loopEndChapter, "Tunnel");
     EXPECT_EQ(options.fromChapter, "Colonnade");
     EXPECT_LT(options.fromSeconds, 0.0) << "the order waits for the chapters' times";
+    // 5 and 20 before --from's 46.08 are found out of order only with the chapters' times.
+    ASSERT_TRUE(parse({"--snapshot", "20,Tunnel,5", "--from", "Orbit room", "--out", "shots"}, options, error))
+        << error;
+    EXPECT_EQ(options.snapshotSeconds, (std::vector<double>{5.0, 20.0}));
+    EXPECT_EQ(options.snapshotChapters, std::vector<std::string>{"Tunnel"});
     ASSERT_TRUE(parse({"--chapters", "--content", "show.bin"}, options, error));
     EXPECT_EQ(options.mode, RunMode::Chapters);
 }

@@ -286,18 +286,28 @@ TEST(PreviewProgram, ChaptersAreListedAndAChaptersNameStartsAtItsTime)
     std::remove(content.c_str());
 
     // The same picture from the chapter's name as from its time (warmed up
-    // there, whatever the machine's speed: a replay would depend on it).
+    // there, whatever the machine's speed: a replay would depend on it); a
+    // snapshot by name is written under its chapter's time.
+    const struct {
+        const char* from;
+        const char* snapshots;
+    } runs[] = {{"Tunnel", "77"}, {"76.8", "77"}, {"76.8", "77,tunnel"}};
     std::vector<std::vector<uint8_t>> pictures;
-    for (const char* from : {"Tunnel", "76.8"}) {
+    std::vector<uint8_t> atTheChaptersStart;
+    for (const auto& r : runs) {
         const std::string dir = temporaryPath("chapter-shots");
-        const ProgramRun run = runProgram(withArguments(
-            {"--from", from, "--replay", "0", "--snapshot", "77", "--size", "20x10", "--out", dir, "--quiet"}));
+        const ProgramRun run = runProgram(withArguments({"--from", r.from, "--replay", "0", "--snapshot", r.snapshots,
+                                                         "--size", "20x10", "--out", dir, "--quiet"}));
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         pictures.push_back(readFile(dir + "/snapshot-77.png"));
+        if (std::filesystem::exists(dir + "/snapshot-76.8.png"))
+            atTheChaptersStart = readFile(dir + "/snapshot-76.8.png");
         std::filesystem::remove_all(dir);
     }
     ASSERT_FALSE(pictures[0].empty());
     EXPECT_TRUE(pictures[0] == pictures[1]);
+    EXPECT_TRUE(pictures[0] == pictures[2]);
+    EXPECT_FALSE(atTheChaptersStart.empty()) << "--snapshot tunnel wrote no snapshot-76.8.png";
 }
 
 // --watch reads the file as start-up does: a file start-up refuses is refused

@@ -13,6 +13,7 @@
 #include "bsp/prepare_geometry.h"
 #include "content/chapter_section.h"
 #include "driver/animation.h"
+#include "driver/chapter_times.h"
 #include "driver/content_reload.h"
 #include "driver/on_screen_line.h"
 #include "driver/preview.h"
@@ -271,6 +272,90 @@ TEST(ContentWatch, ARefusalThatALaterSaveMendsIsNotKept)
     EXPECT_EQ(watch.reloads, 1u);
     EXPECT_EQ(watch.standingRefusal, "");
     EXPECT_EQ(rig.state.titleNote, "");
+}
+
+// Path time units of a show time in seconds, for chapter sections.
+uint32_t chapterUnits(double seconds)
+{
+    return uint32_t(seconds * CHAPTER_UNITS_PER_SECOND);
+}
+
+// A loop given by chapter names follows them into each new blob; one given
+// in seconds stays. A blob without the name keeps the stretch and says so.
+TEST(ContentWatch, ALoopByChapterFollowsItsChaptersIntoANewBlob)
+{
+    std::vector<uint8_t> started = smallContent(100, 40);  // a flight of 10.7 s, a song of 10 s
+    writeChapterSection(started, {{"Intro", 0}, {"Tunnel", chapterUnits(2)}, {"End", chapterUnits(4)}});
+    // Each blob of another size than the one before: a coarse file clock may give both the same time.
+    std::vector<uint8_t> moved = smallContent(100, 40);
+    writeChapterSection(moved, {{"Intro", 0}, {"Tunnel", chapterUnits(6)}, {"Ending", chapterUnits(8)}});
+    std::vector<uint8_t> renamed = smallContent(100, 40);
+    writeChapterSection(renamed, {{"Intro", 0}, {"Cave", chapterUnits(6)}, {"The end", chapterUnits(8)}});
+    const struct {
+        const char* loop;
+        ShowSpan movedSpan;  // after the chapters moved and after the name went
+        const char* movedLine;
+        const char* keptLine;
+    } cases[] = {
+        {"Tunnel", {2000, 6000, 8000}, "", "Loop kept at 6-8 s: no chapter 'Tunnel' now"},
+        {"tun,9", {2000, 6000, 9000}, "", "Loop kept at 6-9 s: no chapter 'tun' now"},
+        {"Intro,End", {0, 0, 8000}, "", "Loop kept at 0-8 s: no chapter 'End' now"},
+        {"Tunnel,5", {2000, 2000, 5000}, "Loop kept at 2-5 s: the stretch would now end before it starts",
+         "Loop kept at 2-5 s: no chapter 'Tunnel' now"},
+        {"2,4", {2000, 2000, 4000}, "", ""},
+    };
+    const std::string path = (std::filesystem::temp_directory_path() / "shadeshow-preview-loop.bin").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loop);
+        writeFile(path, started);
+        const char* arguments[] = {"shadeshow", "--loop", c.loop};
+        CommandLine options;
+        std::string error;
+        ASSERT_TRUE(parseCommandLine(3, arguments, options, error)) << error;
+        ASSERT_TRUE(!namesChapters(options) || resolveChapterTimes(options, readShowChapters(started.data(),
+                                                                            uint32_t(started.size())), error))
+            << error;
+        ShowRig rig(100 * 240);
+        ContentWatch watch(path, readFileStamp(path));
+        watch.commandLine = options;
+        rig.context.passBreak = &watch;
+        rig.context.span = showSpan(options, rig.scene);
+        const ShowSpan startSpan = rig.context.span;
+        ShowSpan afterMove;
+        std::vector<std::pair<uint32_t, float>> reloadsAndTimes;
+        scriptPasses(rig, {40}, 40, [&](uint32_t pass) {
+            reloadsAndTimes.emplace_back(watch.reloads, rig.state.pathTime);
+            if (pass == 5)
+                writeAtomically(path, moved);
+            if (pass == 20) {
+                afterMove = rig.context.span;
+                EXPECT_EQ(rig.state.line.text, c.movedLine);
+                writeAtomically(path, renamed);
+            }
+        });
+        rig.run();
+
+        EXPECT_EQ(watch.reloads, 2u);
+        EXPECT_EQ(afterMove.loopStartMs, c.movedSpan.loopStartMs);
+        EXPECT_EQ(afterMove.loopEndMs, c.movedSpan.loopEndMs);
+        EXPECT_EQ(rig.context.span.loopStartMs, c.movedSpan.loopStartMs);
+        EXPECT_EQ(rig.context.span.loopEndMs, c.movedSpan.loopEndMs);
+        EXPECT_EQ(rig.state.line.text, c.keptLine);
+        if (*c.keptLine != '\0')
+            EXPECT_EQ(rig.state.line.lengthMs, REFUSAL_LINE_MS);
+        EXPECT_EQ(rig.state.titleNote, "") << "the new blob was taken";
+        // Every picture lies in the stretch of its moment, and the music ends with the last one.
+        ASSERT_EQ(reloadsAndTimes.size(), 40u);
+        EXPECT_EQ(reloadsAndTimes.back().first, 2u);
+        for (const auto& [reloads, time] : reloadsAndTimes) {
+            const ShowSpan& stretch = reloads == 0 ? startSpan : c.movedSpan;
+            EXPECT_GE(time, float(stretch.loopStartMs) * 2.25f) << reloads;
+            EXPECT_LT(time, float(stretch.loopEndMs) * 2.25f) << reloads;
+        }
+        ASSERT_FALSE(rig.audio.stretches.empty());
+        EXPECT_EQ(rig.audio.stretches.back().second, sampleAtMilliseconds(c.movedSpan.loopEndMs));
+    }
+    std::filesystem::remove(path);
 }
 
 // Start-up loads, synthesises and builds in the mode a program starts in; a
