@@ -341,8 +341,9 @@ TEST(ContentWatch, ALoopByChapterFollowsItsChaptersIntoANewBlob)
         EXPECT_EQ(rig.context.span.loopStartMs, c.movedSpan.loopStartMs);
         EXPECT_EQ(rig.context.span.loopEndMs, c.movedSpan.loopEndMs);
         EXPECT_EQ(rig.state.line.text, c.keptLine);
-        if (*c.keptLine != '\0')
+        if (*c.keptLine != '\0') {
             EXPECT_EQ(rig.state.line.lengthMs, REFUSAL_LINE_MS);
+        }
         EXPECT_EQ(rig.state.titleNote, "") << "the new blob was taken";
         // Every picture lies in the stretch of its moment, and the music ends with the last one.
         ASSERT_EQ(reloadsAndTimes.size(), 40u);
