@@ -96,30 +96,38 @@ void scatterDepthOfFieldRows(const DepthOfFieldScatter& job)
     // pixel receives its contributions is part of the result.
     const int32_t firstSource = atLeast(0, job.firstRow - job.maxSpread);
     const int32_t endSource = atMost(job.height, job.endRow + job.maxSpread);
+    float* const sums = job.sums;
+    const float* const depths = job.depths;
+    const float* const aheadMaxes = job.aheadMax;
+    const float* const behindMaxes = job.behindMax;
     for (int32_t y = firstSource; y < endSource; ++y) {
         if (y + job.rowReach[y] < job.firstRow || y - job.rowReach[y] >= job.endRow)
             continue;
         for (int32_t x = 0; x < width; ++x) {
-            const float* colour = job.source + y * stride + 4 * x;
+            // A copy: the sums the rows write might be the source as far as
+            // the compiler knows, which would make it read the colour afresh
+            // for every row of the disc.
+            const float* pixel = job.source + y * stride + 4 * x;
+            const float colour[4] = {pixel[0], pixel[1], pixel[2], pixel[3]};
             const int32_t radius = job.radii[int64_t(y) * width + x];
+            const int32_t* halfWidths = job.halfWidths + int64_t(radius) * (job.maxSpread + 1);
             // One source pixel adds to a destination pixel at most once, so
             // the order of the disc's rows is free.
             const int32_t top = atLeast(job.firstRow, y - radius);
             const int32_t bottom = atMost(job.endRow - 1, y + radius);
             for (int32_t row = top; row <= bottom; ++row) {
-                const int32_t dy = row < y ? y - row : row - y;
-                const int32_t halfWidth = job.halfWidths[int64_t(radius) * (job.maxSpread + 1) + dy];
+                const int32_t halfWidth = halfWidths[row < y ? y - row : row - y];
                 int32_t first = atLeast(0, x - halfWidth);
                 int32_t last = atMost(width - 1, x + halfWidth);
                 // Where no pixel is as far as this one the row would only
                 // add zeros: most discs cover much of that.
-                const float* aheadMax = job.aheadMax + int64_t(row) * width;
-                const float* behindMax = job.behindMax + int64_t(row) * width;
+                const float* aheadMax = aheadMaxes + int64_t(row) * width;
+                const float* behindMax = behindMaxes + int64_t(row) * width;
                 while (first <= last && aheadMax[first] < colour[3])
                     first += SKIP_PIXELS;
                 while (last >= first && behindMax[last] < colour[3])
                     last -= SKIP_PIXELS;
-                spreadRow(job.sums + row * stride, job.depths + row * stride, first, last, colour);
+                spreadRow(sums + row * stride, depths + row * stride, first, last, colour);
             }
         }
     }
