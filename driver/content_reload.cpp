@@ -32,7 +32,7 @@ std::string unfitReason(const ShowContext& c, const ShowState& s, const ShowSpan
                         const std::string& path)
 {
     const uint32_t flight = flightMilliseconds(scene);
-    const uint32_t needed = span.loopEndMs > 0 ? span.loopEndMs : showTimeAt(s, c.platform.tickCount());
+    const uint32_t needed = span.loopEndMs > 0 ? span.loopEndMs : showTimeAt(s.clock, c.platform.tickCount());
     if (needed <= flight)
         return {};
     return path + ": its flight ends at " + millisecondsLabel(flight) + " s, before " + millisecondsLabel(needed) +
@@ -84,7 +84,7 @@ void buildContent(const std::vector<uint8_t>& blob, Scene& scene, Song& song)
 void swapInContent(ShowContext& c, ShowState& s, Scene& scene, Song& song)
 {
     const uint32_t now = c.platform.tickCount();
-    uint32_t showTime = showTimeAt(s, now);
+    uint32_t showTime = showTimeAt(s.clock, now);
     if (c.span.loopEndMs > 0 && (showTime < c.span.loopStartMs || showTime >= c.span.loopEndMs))
         showTime = c.span.loopStartMs;
     // The old song may still be in the making: its filler stops before its

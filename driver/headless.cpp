@@ -100,7 +100,7 @@ struct SnapshotObserver : PassObserver {
 
     void pictureShown()
     {
-        lastPictureMs = show.clock.now - show.state.startTick;
+        lastPictureMs = show.clock.now - show.state.clock.startTick;
         const double elapsedMs = double(lastPictureMs);
         while (next < request.seconds.size() && elapsedMs >= request.seconds[next] * 1000.0) {
             save(request.seconds[next]);

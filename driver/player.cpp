@@ -92,9 +92,9 @@ void followPlayerKeys(ShowContext& c, ShowState& s)
     if (count == 0)
         return;
     const uint32_t length = flightMilliseconds(c.scene);
-    const KeyEffect effect = mergeKeys(keys, count, showTimeAt(s, c.platform.tickCount()), length, c.scene.chapters);
+    const KeyEffect effect = mergeKeys(keys, count, showTimeAt(s.clock, c.platform.tickCount()), length, c.scene.chapters);
     if (effect.togglesPause) {
-        setPaused(c, s, !s.paused);
+        setPaused(c, s, !s.clock.paused);
         showTitle(c, s);
     }
     if (effect.togglesMute)
@@ -107,5 +107,5 @@ void followPlayerKeys(ShowContext& c, ShowState& s)
     if (effect.asksHelp)
         showLine(s.line, PLAYER_KEYS_HELP, now, HELP_LINE_MS);
     else
-        showLine(s.line, playerLine(s.paused, s.muted, showTimeAt(s, now), length, c.scene.chapters), now);
+        showLine(s.line, playerLine(s.clock.paused, s.muted, showTimeAt(s.clock, now), length, c.scene.chapters), now);
 }

@@ -68,17 +68,17 @@ void notify(PassObserver* observer, PassPhase phase)
 // unsigned, as the tick count wraps.
 void runFixedSteps(ShowContext& c, ShowState& s)
 {
-    if (!(s.nextStepTick < c.platform.tickCount()))
+    if (!(s.clock.nextStepTick < c.platform.tickCount()))
         return;
     const float increment = exposureIncrement(s.brightness, s.exposure);
     do {
-        s.nextStepTick += FIXED_STEP_MS;
+        s.clock.nextStepTick += FIXED_STEP_MS;
         const uint32_t now = c.platform.tickCount();
-        if (s.nextStepTick + CATCH_UP_LIMIT_MS < now)
-            s.nextStepTick = now;  // after a stall, give up catching up
-        s.camera = cameraAt(c.scene, s.pathTime);
+        if (s.clock.nextStepTick + CATCH_UP_LIMIT_MS < now)
+            s.clock.nextStepTick = now;  // after a stall, give up catching up
+        s.clock.camera = cameraAt(c.scene, s.clock.pathTime);
         s.exposure = s.exposure * EXPOSURE_KEEP + increment;
-    } while (s.nextStepTick < c.platform.tickCount());
+    } while (s.clock.nextStepTick < c.platform.tickCount());
 }
 
 float focusDistance(const CameraView& camera)
@@ -138,7 +138,7 @@ void settleExposureIfAsked(ShowState& s)
 
 void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
 {
-    PostJob post{s, rendered, focusDistance(s.camera)};
+    PostJob post{s, rendered, focusDistance(s.clock.camera)};
     if (sharesWork(s)) {
         // One pointer captured: small enough for the jobs to need no allocation.
         PostJob* job = &post;
@@ -215,7 +215,7 @@ void showFrameRateTitle(ShowContext& c, ShowState& s)
 {
     if (!(s.frameCounter > TICK_RING_SIZE && s.frameCounter % 16 == 0))
         return;
-    const float seconds = float(showTimeAt(s, c.platform.tickCount())) * 0.001f;
+    const float seconds = float(showTimeAt(s.clock, c.platform.tickCount())) * 0.001f;
     // The stamp 63 passes back; the numerator stays 64000 all the same.
     const uint32_t span = s.stamp - s.tickRing[(s.frameCounter + 1) % TICK_RING_SIZE];
     const float rate = 64000.0f / float(span);
@@ -235,7 +235,7 @@ void wrapLoop(ShowContext& c, ShowState& s)
     if (span.loopEndMs == 0)
         return;
     const uint32_t now = c.platform.tickCount();
-    const uint32_t elapsed = now - s.startTick;
+    const uint32_t elapsed = now - s.clock.startTick;
     if (elapsed < span.loopEndMs)
         return;
     const uint32_t length = span.loopEndMs - span.loopStartMs;
@@ -261,7 +261,7 @@ bool holdPicture(ShowContext& c, ShowState& s)
 void showTitle(ShowContext& c, ShowState& s)
 {
     std::string title = s.title[0] != '\0' ? s.title : "Testfensterchen";
-    if (s.paused)
+    if (s.clock.paused)
         title += "  paused";
     if (!s.titleNote.empty())
         title += "  " + s.titleNote;
@@ -271,24 +271,24 @@ void showTitle(ShowContext& c, ShowState& s)
 bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
 {
     const Path& eyePath = c.scene.paths[0];
-    if (!(float(eyePath.keyTimes[eyePath.keyCount - 1]) > s.pathTime))
+    if (!(float(eyePath.keyTimes[eyePath.keyCount - 1]) > s.clock.pathTime))
         return false;
     if (c.playerKeys)
         followPlayerKeys(c, s);
-    if (s.paused && !s.redrawWhilePaused && holdPicture(c, s))
+    if (s.clock.paused && !s.redrawWhilePaused && holdPicture(c, s))
         return !c.platform.escapePressed();
     s.redrawWhilePaused = false;
-    if (!s.paused)
+    if (!s.clock.paused)
         wrapLoop(c, s);
-    s.pathTime = pathTimeAt(showTimeAt(s, c.platform.tickCount()));
-    updateLights(c.scene, s.pathTime);
+    s.clock.pathTime = pathTimeAt(showTimeAt(s.clock, c.platform.tickCount()));
+    updateLights(c.scene, s.clock.pathTime);
     s.stamp = c.platform.tickCount();
     s.tickRing[s.frameCounter % TICK_RING_SIZE] = s.stamp;
-    if (!s.paused)
+    if (!s.clock.paused)
         runFixedSteps(c, s);
     followScreen(c, s);
 
-    renderFrame(c.scene, s.camera.matrix, frameSharing(s));
+    renderFrame(c.scene, s.clock.camera.matrix, frameSharing(s));
     notify(observer, PassPhase::Render);
     postProcess(s, *c.scene.renderImage, observer);
     showPicture(c, s);
@@ -384,7 +384,7 @@ void beginShow(ShowContext& c, ShowState& s)
     const ShowSpan& span = c.span;
     const uint32_t now = c.platform.tickCount();
     s.frameCounter = 0;
-    s.nextStepTick = now - span.fromMs + c.warm.nextStepMs;
+    s.clock.nextStepTick = now - span.fromMs + c.warm.nextStepMs;
     s.exposure = c.warm.exposure;
     s.brightness = c.warm.brightness;
     startFrameCap(s.frameCap, c.maxFramesPerSecond, now);
@@ -405,7 +405,7 @@ void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
     if (!c.platform.escapePressed()) {
         while (runPass(c, s, observer)) {
             sleepOutInterval(c, s);
-            if (s.paused)
+            if (s.clock.paused)
                 c.platform.sleep(PAUSED_LOOK_MS);
             if (c.passBreak)
                 c.passBreak->betweenPasses(c, s);

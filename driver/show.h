@@ -14,6 +14,7 @@
 #include "driver/frame_cap.h"
 #include "driver/on_screen_line.h"
 #include "driver/picture_layout.h"
+#include "driver/show_clock.h"
 #include "platform/console.h"
 #include "post/depth_of_field.h"
 #include "post/glow.h"
@@ -97,8 +98,7 @@ struct PassObserver {
 };
 
 struct ShowState {
-    uint32_t startTick = 0;
-    uint32_t nextStepTick = 0;
+    ShowClock clock;
     uint32_t frameCounter = 0;  // passes completed
     uint32_t tickRing[TICK_RING_SIZE] = {};
     uint32_t stamp = 0;
@@ -107,8 +107,6 @@ struct ShowState {
     // The next picture sets the exposure where that picture settles it, as
     // a show started there without a replay begins.
     bool exposureSettles = false;
-    float pathTime = 0.0f;  // the animation clock of the last pass, or where a seek put it
-    CameraView camera;      // as the last fixed step or seek left it
     Image scratchImage{1, 1};
     Image glowSourceImage{1, 1};
     Image glowImage{1, 1};
@@ -125,11 +123,7 @@ struct ShowState {
     std::shared_ptr<ThreadCrew> crew;  // the helper threads that share the frames' work
     FrameCap frameCap;                 // runShow's pacing of the passes
     std::string titleNote;             // shown after the frame rate in the title when not empty
-    // The player: a paused show holds its show time and its picture; a
-    // seek while paused shows the new place once.
-    bool paused = false;
-    uint32_t heldShowMs = 0;     // the show time a paused show holds
-    uint32_t pausedAtTick = 0;
+    // The player: a seek while paused shows the new place once.
     bool redrawWhilePaused = false;
     bool muted = false;
     uint32_t seeks = 0;          // seeks made, each after all the keys that asked for it

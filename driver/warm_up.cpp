@@ -102,7 +102,7 @@ WarmUp warmUp(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floa
     result.replaySeconds = secondsSince(start);
     result.warm.exposure = state.exposure;
     result.warm.brightness = state.brightness;
-    result.warm.nextStepMs = state.nextStepTick - state.startTick;
+    result.warm.nextStepMs = state.clock.nextStepTick - state.clock.startTick;
     return result;
 }
 

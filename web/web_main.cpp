@@ -244,7 +244,7 @@ void shadeshow_begin(int fixedColumns, int fixedRows, int cells, int trueColour,
 int shadeshow_frame()
 {
     ShowContext c = context();
-    show->pictureMs = showTimeAt(show->state, show->platform.tickCount());
+    show->pictureMs = showTimeAt(show->state.clock, show->platform.tickCount());
     if (show->phase == Phase::Flight)
         fly(c);
     if (show->phase == Phase::Fade)
@@ -286,7 +286,7 @@ uint32_t shadeshow_length()
 
 int shadeshow_paused()
 {
-    return show->state.paused ? 1 : 0;
+    return show->state.clock.paused ? 1 : 0;
 }
 
 int shadeshow_muted()

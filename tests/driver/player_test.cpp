@@ -79,7 +79,7 @@ struct PlayerRig {
         hook.onPhase = [this](PassPhase phase) {
             if (phase != PassPhase::Present)
                 return;
-            passTimes.push_back(state.pathTime);
+            passTimes.push_back(state.clock.pathTime);
             platform.now += PASS_MS;
         };
     }

@@ -42,8 +42,8 @@ std::shared_ptr<PassTrace> scriptPasses(ShowRig& rig, std::vector<uint32_t> msPe
         if (phase != PassPhase::Present)
             return;
         const size_t pass = trace->times.size();
-        trace->times.push_back(rig.state.pathTime);
-        trace->eyeX.push_back(rig.state.camera.eye.x);
+        trace->times.push_back(rig.state.clock.pathTime);
+        trace->eyeX.push_back(rig.state.clock.camera.eye.x);
         rig.platform.now += msPerPass[std::min(pass, msPerPass.size() - 1)];
         if (onPass)
             onPass(uint32_t(pass));
@@ -324,7 +324,7 @@ TEST(ContentWatch, ALoopByChapterFollowsItsChaptersIntoANewBlob)
         ShowSpan afterMove;
         std::vector<std::pair<uint32_t, float>> reloadsAndTimes;
         scriptPasses(rig, {40}, 40, [&](uint32_t pass) {
-            reloadsAndTimes.emplace_back(watch.reloads, rig.state.pathTime);
+            reloadsAndTimes.emplace_back(watch.reloads, rig.state.clock.pathTime);
             if (pass == 5)
                 writeAtomically(path, moved);
             if (pass == 20) {

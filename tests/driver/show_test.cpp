@@ -67,7 +67,7 @@ TEST(Show, StallOfSecondsRunsOneStepAndResumesFromNow)
     rig.hook.onPhase = [&](PassPhase phase) {
         if (phase == PassPhase::Render && passes == 10) {
             exposureAfter = rig.state.exposure;
-            nextStepAfter = rig.state.nextStepTick;
+            nextStepAfter = rig.state.clock.nextStepTick;
             nowDuringStall = rig.platform.now;
         }
         if (phase == PassPhase::Present) {
