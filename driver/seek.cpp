@@ -42,9 +42,9 @@ void seekTo(ShowContext& c, ShowState& s, uint32_t showMs, uint32_t now, SeekExp
         Image& rendered = *c.scene.renderImage;
         std::fill(rendered.pixels, rendered.pixels + size_t(rendered.pixelCount()) * 4, 0.0f);
         const WarmStart designed;
-        s.exposureSettles = showMs != 0;
-        s.exposure = designed.exposure;
-        s.brightness = designed.brightness;
+        s.exposure.settles = showMs != 0;
+        s.exposure.factor = designed.exposure;
+        s.exposure.brightness = designed.brightness;
         s.clock.nextStepTick = now;
     }
     if (s.clock.paused)

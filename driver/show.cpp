@@ -66,19 +66,19 @@ void notify(PassObserver* observer, PassPhase phase)
 
 // Due 40 ms steps; each comparison reads the clock afresh and compares
 // unsigned, as the tick count wraps.
-void runFixedSteps(ShowContext& c, ShowState& s)
+void runFixedSteps(ShowContext& c, ShowClock& clock, Exposure& exposure)
 {
-    if (!(s.clock.nextStepTick < c.platform.tickCount()))
+    if (!(clock.nextStepTick < c.platform.tickCount()))
         return;
-    const float increment = exposureIncrement(s.brightness, s.exposure);
+    const float increment = exposureIncrement(exposure.brightness, exposure.factor);
     do {
-        s.clock.nextStepTick += FIXED_STEP_MS;
+        clock.nextStepTick += FIXED_STEP_MS;
         const uint32_t now = c.platform.tickCount();
-        if (s.clock.nextStepTick + CATCH_UP_LIMIT_MS < now)
-            s.clock.nextStepTick = now;  // after a stall, give up catching up
-        s.clock.camera = cameraAt(c.scene, s.clock.pathTime);
-        s.exposure = s.exposure * EXPOSURE_KEEP + increment;
-    } while (s.clock.nextStepTick < c.platform.tickCount());
+        if (clock.nextStepTick + CATCH_UP_LIMIT_MS < now)
+            clock.nextStepTick = now;  // after a stall, give up catching up
+        clock.camera = cameraAt(c.scene, clock.pathTime);
+        exposure.factor = exposure.factor * EXPOSURE_KEEP + increment;
+    } while (clock.nextStepTick < c.platform.tickCount());
 }
 
 float focusDistance(const CameraView& camera)
@@ -92,7 +92,7 @@ float focusDistance(const CameraView& camera)
 // The blur and the glow read the render alone and write images of their
 // own, so they may run side by side, and the blur's bands with them.
 struct PostJob {
-    ShowState& s;
+    PostImages& images;
     const Image& rendered;
     float focus;
     std::atomic<uint32_t> nextBand{0};
@@ -101,14 +101,14 @@ struct PostJob {
 // The blur's preparation and the glow's, each on a worker of its own.
 void prepareBlurOrGlow(PostJob& job, uint32_t worker)
 {
-    ShowState& s = job.s;
+    PostImages& p = job.images;
     if (worker == 0) {
-        copyImageScaled(job.rendered, s.scratchImage, 1);
-        prepareDepthOfField(s.depthOfField, s.outputImage, s.scratchImage, DOF_FACTOR, job.focus);
+        copyImageScaled(job.rendered, p.scratchImage, 1);
+        prepareDepthOfField(p.depthOfField, p.outputImage, p.scratchImage, DOF_FACTOR, job.focus);
     } else if (worker == 1) {
-        copyImage(job.rendered, s.glowSourceImage);
-        brightPass(s.glowSourceImage);
-        prepareGlow(s.glow, s.glowImage, s.glowSourceImage, GLOW_FACTOR, GLOW_STRENGTH);
+        copyImage(job.rendered, p.glowSourceImage);
+        brightPass(p.glowSourceImage);
+        prepareGlow(p.glow, p.glowImage, p.glowSourceImage, GLOW_FACTOR, GLOW_STRENGTH);
     }
 }
 
@@ -116,29 +116,29 @@ void prepareBlurOrGlow(PostJob& job, uint32_t worker)
 // larger, before the blur's.
 void glowAndBlurBands(PostJob& job)
 {
-    ShowState& s = job.s;
-    const uint32_t glowBands = s.glow.bandCount;
-    const uint32_t bands = glowBands + s.depthOfField.bandCount;
+    PostImages& p = job.images;
+    const uint32_t glowBands = p.glow.bandCount;
+    const uint32_t bands = glowBands + p.depthOfField.bandCount;
     for (uint32_t band; (band = job.nextBand.fetch_add(1, std::memory_order_relaxed)) < bands;) {
         if (band < glowBands)
-            glowBand(s.glow, band);
+            glowBand(p.glow, band);
         else
-            depthOfFieldBand(s.depthOfField, band - glowBands);
+            depthOfFieldBand(p.depthOfField, band - glowBands);
     }
 }
 
 // After a seek the exposure is taken where this picture settles it.
-void settleExposureIfAsked(ShowState& s)
+void settleExposureIfAsked(Exposure& exposure)
 {
-    if (!s.exposureSettles)
+    if (!exposure.settles)
         return;
-    s.exposureSettles = false;
-    s.exposure = settledExposure(s.brightness);
+    exposure.settles = false;
+    exposure.factor = settledExposure(exposure.brightness);
 }
 
 void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
 {
-    PostJob post{s, rendered, focusDistance(s.clock.camera)};
+    PostJob post{s.post, rendered, focusDistance(s.clock.camera)};
     if (sharesWork(s)) {
         // One pointer captured: small enough for the jobs to need no allocation.
         PostJob* job = &post;
@@ -150,10 +150,10 @@ void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
         glowAndBlurBands(post);
     }
     notify(observer, PassPhase::BlurAndGlow);
-    addImage(s.outputImage, s.glowImage);
-    s.brightness = measureBrightness(s.outputImage) * s.layout.brightnessScale;
-    settleExposureIfAsked(s);
-    scaleImage(s.outputImage, s.exposure);
+    addImage(s.post.outputImage, s.post.glowImage);
+    s.exposure.brightness = measureBrightness(s.post.outputImage) * s.layout.brightnessScale;
+    settleExposureIfAsked(s.exposure);
+    scaleImage(s.post.outputImage, s.exposure.factor);
     notify(observer, PassPhase::RestOfPost);
 }
 
@@ -203,7 +203,7 @@ void showPicture(ShowContext& c, ShowState& s)
         requestRoom(c, s);
         return;
     }
-    packImage(s.frame, s.outputImage);
+    packImage(s.frame, s.post.outputImage);
     makeCells(c.display, s.frame);
     s.lineDrawn = c.playerKeys && lineVisible(s.line, c.platform.tickCount());
     if (s.lineDrawn)
@@ -285,7 +285,7 @@ bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
     s.stamp = c.platform.tickCount();
     s.tickRing[s.frameCounter % TICK_RING_SIZE] = s.stamp;
     if (!s.clock.paused)
-        runFixedSteps(c, s);
+        runFixedSteps(c, s.clock, s.exposure);
     followScreen(c, s);
 
     renderFrame(c.scene, s.clock.camera.matrix, frameSharing(s));
@@ -302,7 +302,7 @@ bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
 
 void showFadeStep(ShowContext& c, ShowState& s)
 {
-    scaleImage(s.outputImage, FADE_FACTOR);
+    scaleImage(s.post.outputImage, FADE_FACTOR);
     showPicture(c, s);
     c.audio.feed();
     s.fadeSteps += 1;
@@ -385,8 +385,8 @@ void beginShow(ShowContext& c, ShowState& s)
     const uint32_t now = c.platform.tickCount();
     s.frameCounter = 0;
     s.clock.nextStepTick = now - span.fromMs + c.warm.nextStepMs;
-    s.exposure = c.warm.exposure;
-    s.brightness = c.warm.brightness;
+    s.exposure.factor = c.warm.exposure;
+    s.exposure.brightness = c.warm.brightness;
     startFrameCap(s.frameCap, c.maxFramesPerSecond, now);
     seekTo(c, s, span.fromMs, now, SeekExposure::Keep);
 }

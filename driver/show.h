@@ -97,22 +97,32 @@ struct PassObserver {
     virtual void phaseDone(PassPhase phase) = 0;
 };
 
+// The factor the final pictures are scaled by: it follows their brightness.
+struct Exposure {
+    float factor = 1.0f;
+    float brightness = 1.0f;  // of the last final picture, before exposure
+    // The next picture sets the exposure where that picture settles it, as
+    // a show started there without a replay begins.
+    bool settles = false;
+};
+
+// The pictures after the render, kept from pass to pass so that no pass allocates.
+struct PostImages {
+    Image scratchImage{1, 1};
+    Image glowSourceImage{1, 1};
+    Image glowImage{1, 1};
+    GlowFrame glow;                  // what the glow keeps between its preparation and its bands
+    Image outputImage{1, 1};         // the final picture
+    DepthOfFieldFrame depthOfField;  // what the blur keeps between its preparation and its bands
+};
+
 struct ShowState {
     ShowClock clock;
     uint32_t frameCounter = 0;  // passes completed
     uint32_t tickRing[TICK_RING_SIZE] = {};
     uint32_t stamp = 0;
-    float exposure = 1.0f;
-    float brightness = 1.0f;  // of the last final picture, before exposure
-    // The next picture sets the exposure where that picture settles it, as
-    // a show started there without a replay begins.
-    bool exposureSettles = false;
-    Image scratchImage{1, 1};
-    Image glowSourceImage{1, 1};
-    Image glowImage{1, 1};
-    GlowFrame glow;                  // what the glow keeps between its preparation and its bands
-    Image outputImage{1, 1};
-    DepthOfFieldFrame depthOfField;  // what the blur keeps between its preparation and its bands
+    Exposure exposure;
+    PostImages post;
     char title[1024] = {};
     uint32_t fadeSteps = 0;  // fade-out pictures shown
     ScreenSize screen;       // the screen as last seen

@@ -66,7 +66,7 @@ TEST(Show, StallOfSecondsRunsOneStepAndResumesFromNow)
     uint32_t nextStepAfter = 0, nowDuringStall = 0;
     rig.hook.onPhase = [&](PassPhase phase) {
         if (phase == PassPhase::Render && passes == 10) {
-            exposureAfter = rig.state.exposure;
+            exposureAfter = rig.state.exposure.factor;
             nextStepAfter = rig.state.clock.nextStepTick;
             nowDuringStall = rig.platform.now;
         }
@@ -74,8 +74,8 @@ TEST(Show, StallOfSecondsRunsOneStepAndResumesFromNow)
             ++passes;
             rig.platform.now += 40;
             if (passes == 10) {
-                exposureBefore = rig.state.exposure;
-                brightnessBefore = rig.state.brightness;
+                exposureBefore = rig.state.exposure.factor;
+                brightnessBefore = rig.state.exposure.brightness;
                 rig.platform.now += 7000;
             }
         }
