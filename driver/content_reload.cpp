@@ -96,7 +96,7 @@ void swapInContent(ShowContext& c, ShowState& s, Scene& scene, Song& song)
     }
     std::swap(c.scene, scene);
     std::swap(c.song, song);
-    s.layout = PictureLayout();  // the new scene's render image takes the picture's size
+    s.picture.layout = PictureLayout();  // the new scene's render image takes the picture's size
     updateLights(c.scene, pathTimeAt(showTime));
     // The device lets go of the old samples when it takes the new ones.
     seekTo(c, s, showTime, now, SeekExposure::Keep);

@@ -212,8 +212,8 @@ std::string runBench(Scene& scene, Song& song, TextDisplay& display, ShowPlatfor
     static const char* const names[] = {"render", "blur and glow", "rest of post", "pack and present"};
     std::string report;
     char line[160];
-    const PictureLayout& layout = show.state.layout;
-    const unsigned threadCount = unsigned(show.state.crew ? show.state.crew->helpers.size() + 1 : 1);
+    const PictureLayout& layout = show.state.picture.layout;
+    const unsigned threadCount = unsigned(show.state.threads.crew ? show.state.threads.crew->helpers.size() + 1 : 1);
     std::snprintf(line, sizeof line, "picture %u x %u cells, %s, %u x %u samples, %u thread%s\n", layout.columns,
                   layout.rows, layout.cells == CellMode::Half ? "half" : "shade", layout.sampleColumns,
                   layout.sampleRows, threadCount, threadCount == 1 ? "" : "s");

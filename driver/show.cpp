@@ -49,13 +49,13 @@ std::shared_ptr<ThreadCrew> openCrew(uint32_t threads)
     return std::make_shared<ThreadCrew>(count - 1);
 }
 
-bool sharesWork(const ShowState& s) { return s.crew && !s.crew->helpers.empty(); }
+bool sharesWork(const ShowThreads& threads) { return threads.crew && !threads.crew->helpers.empty(); }
 
-FrameSharing frameSharing(const ShowState& s)
+FrameSharing frameSharing(const ShowThreads& threads)
 {
-    if (!sharesWork(s))
+    if (!sharesWork(threads))
         return {};
-    return {s.crew.get(), uint32_t(s.crew->helpers.size() + 1) * PARTS_PER_THREAD};
+    return {threads.crew.get(), uint32_t(threads.crew->helpers.size() + 1) * PARTS_PER_THREAD};
 }
 
 void notify(PassObserver* observer, PassPhase phase)
@@ -139,11 +139,11 @@ void settleExposureIfAsked(Exposure& exposure)
 void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
 {
     PostJob post{s.post, rendered, focusDistance(s.clock.camera)};
-    if (sharesWork(s)) {
+    if (sharesWork(s.threads)) {
         // One pointer captured: small enough for the jobs to need no allocation.
         PostJob* job = &post;
-        runPerWorker(*s.crew, [job](uint32_t worker, uint32_t) { prepareBlurOrGlow(*job, worker); });
-        runPerWorker(*s.crew, [job](uint32_t, uint32_t) { glowAndBlurBands(*job); });
+        runPerWorker(*s.threads.crew, [job](uint32_t worker, uint32_t) { prepareBlurOrGlow(*job, worker); });
+        runPerWorker(*s.threads.crew, [job](uint32_t, uint32_t) { glowAndBlurBands(*job); });
     } else {
         prepareBlurOrGlow(post, 0);
         prepareBlurOrGlow(post, 1);
@@ -151,7 +151,7 @@ void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
     }
     notify(observer, PassPhase::BlurAndGlow);
     addImage(s.post.outputImage, s.post.glowImage);
-    s.exposure.brightness = measureBrightness(s.post.outputImage) * s.layout.brightnessScale;
+    s.exposure.brightness = measureBrightness(s.post.outputImage) * s.picture.layout.brightnessScale;
     settleExposureIfAsked(s.exposure);
     scaleImage(s.post.outputImage, s.exposure.factor);
     notify(observer, PassPhase::RestOfPost);
@@ -159,27 +159,27 @@ void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
 
 // Sizes the picture for the screen as it is now. Render image and cell
 // frame are reallocated only when the layout changes.
-void followScreen(ShowContext& c, ShowState& s)
+void followScreen(ShowContext& c, ScreenPicture& picture)
 {
-    s.screen = c.console.screenSize();
-    const PictureLayout layout = choosePicture(c.picture, s.screen);
-    s.cropped = s.cropped || layout.cropped;
+    picture.screen = c.console.screenSize();
+    const PictureLayout layout = choosePicture(c.picture, picture.screen);
+    picture.cropped = picture.cropped || layout.cropped;
     const bool directColour = c.console.showsDirectColour();
-    if (layout == s.layout && directColour == s.frame.directColour && !s.frame.packed.empty())
+    if (layout == picture.layout && directColour == picture.frame.directColour && !picture.frame.packed.empty())
         return;
-    s.layout = layout;
+    picture.layout = layout;
     setRenderSize(c.scene, layout.sampleColumns, layout.sampleRows);
     c.scene.viewAspect = layout.viewAspect;
-    resizeCellFrame(s.frame, layout.cells, directColour, layout.columns, layout.rows);
+    resizeCellFrame(picture.frame, layout.cells, directColour, layout.columns, layout.rows);
 }
 
 // A screen too small for any picture gets a few words instead, wrapped to its width.
-void requestRoom(ShowContext& c, ShowState& s)
+void requestRoom(ShowContext& c, ScreenPicture& picture)
 {
     static const char* const WORDS[] = {"Please", "make", "the", "terminal", "at", "least", "20", "x", "10",
                                         "cells."};
-    const int columns = std::max(s.screen.columns, 1), rows = std::max(s.screen.rows, 1);
-    s.roomRequest.assign(size_t(columns) * size_t(rows), ConsoleCell{' ', 0x07});
+    const int columns = std::max(picture.screen.columns, 1), rows = std::max(picture.screen.rows, 1);
+    picture.roomRequest.assign(size_t(columns) * size_t(rows), ConsoleCell{' ', 0x07});
     int row = 0, column = 0;
     for (const char* word : WORDS) {
         const int length = int(std::strlen(word));
@@ -192,23 +192,23 @@ void requestRoom(ShowContext& c, ShowState& s)
         if (column > 0)
             ++column;
         for (int i = 0; i < length && column < columns; ++i, ++column)
-            s.roomRequest[size_t(row) * size_t(columns) + size_t(column)].character = uint8_t(word[i]);
+            picture.roomRequest[size_t(row) * size_t(columns) + size_t(column)].character = uint8_t(word[i]);
     }
-    c.console.writeCells(c.display.console, s.roomRequest.data(), columns, rows);
+    c.console.writeCells(c.display.console, picture.roomRequest.data(), columns, rows);
 }
 
 void showPicture(ShowContext& c, ShowState& s)
 {
-    if (s.layout.tooSmall) {
-        requestRoom(c, s);
+    if (s.picture.layout.tooSmall) {
+        requestRoom(c, s.picture);
         return;
     }
-    packImage(s.frame, s.post.outputImage);
-    makeCells(c.display, s.frame);
+    packImage(s.picture.frame, s.post.outputImage);
+    makeCells(c.display, s.picture.frame);
     s.lineDrawn = c.playerKeys && lineVisible(s.line, c.platform.tickCount());
     if (s.lineDrawn)
-        drawLine(s.line, s.frame);
-    writeFrame(c.display, s.frame, c.console);
+        drawLine(s.line, s.picture.frame);
+    writeFrame(c.display, s.picture.frame, c.console);
 }
 
 void showFrameRateTitle(ShowContext& c, ShowState& s)
@@ -248,9 +248,9 @@ void wrapLoop(ShowContext& c, ShowState& s)
 // line comes and goes); a new screen size gets a new picture.
 bool holdPicture(ShowContext& c, ShowState& s)
 {
-    const PictureLayout before = s.layout;
-    followScreen(c, s);
-    if (!(s.layout == before))
+    const PictureLayout before = s.picture.layout;
+    followScreen(c, s.picture);
+    if (!(s.picture.layout == before))
         return false;
     showPicture(c, s);
     return true;
@@ -286,9 +286,9 @@ bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
     s.tickRing[s.frameCounter % TICK_RING_SIZE] = s.stamp;
     if (!s.clock.paused)
         runFixedSteps(c, s.clock, s.exposure);
-    followScreen(c, s);
+    followScreen(c, s.picture);
 
-    renderFrame(c.scene, s.clock.camera.matrix, frameSharing(s));
+    renderFrame(c.scene, s.clock.camera.matrix, frameSharing(s.threads));
     notify(observer, PassPhase::Render);
     postProcess(s, *c.scene.renderImage, observer);
     showPicture(c, s);
@@ -322,13 +322,13 @@ void fadeOut(ShowContext& c, ShowState& s)
 
 // The rest of the pass's interval under the frame cap. The helpers sleep
 // too, rather than look out for a job that will not come before it ends.
-void sleepOutInterval(ShowContext& c, ShowState& s)
+void sleepOutInterval(ShowContext& c, ShowThreads& threads)
 {
-    const uint32_t rest = sleepAfterPass(s.frameCap, c.platform.tickCount());
+    const uint32_t rest = sleepAfterPass(threads.frameCap, c.platform.tickCount());
     if (rest == 0)
         return;
-    if (s.crew)
-        restCrew(*s.crew);
+    if (threads.crew)
+        restCrew(*threads.crew);
     c.platform.sleep(rest);
 }
 
@@ -376,10 +376,10 @@ void beginShow(ShowContext& c, ShowState& s)
 {
     const ScreenSize requested = requestedScreen(c);
     setUpConsole(c.display, c.console, c.platform, "Testfensterchen", requested.columns, requested.rows);
-    followScreen(c, s);
+    followScreen(c, s.picture);
     c.platform.setShowFloatingPointMode();
-    if (!s.crew)
-        s.crew = openCrew(c.threads);
+    if (!s.threads.crew)
+        s.threads.crew = openCrew(c.threads);
     // A show from the start runs exactly as designed: every offset below is 0.
     const ShowSpan& span = c.span;
     const uint32_t now = c.platform.tickCount();
@@ -387,7 +387,7 @@ void beginShow(ShowContext& c, ShowState& s)
     s.clock.nextStepTick = now - span.fromMs + c.warm.nextStepMs;
     s.exposure.factor = c.warm.exposure;
     s.exposure.brightness = c.warm.brightness;
-    startFrameCap(s.frameCap, c.maxFramesPerSecond, now);
+    startFrameCap(s.threads.frameCap, c.maxFramesPerSecond, now);
     seekTo(c, s, span.fromMs, now, SeekExposure::Keep);
 }
 
@@ -404,7 +404,7 @@ void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
     beginShow(c, s);
     if (!c.platform.escapePressed()) {
         while (runPass(c, s, observer)) {
-            sleepOutInterval(c, s);
+            sleepOutInterval(c, s.threads);
             if (s.clock.paused)
                 c.platform.sleep(PAUSED_LOOK_MS);
             if (c.passBreak)

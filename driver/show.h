@@ -116,6 +116,21 @@ struct PostImages {
     DepthOfFieldFrame depthOfField;  // what the blur keeps between its preparation and its bands
 };
 
+// The picture as the screen takes it.
+struct ScreenPicture {
+    ScreenSize screen;     // the screen as last seen
+    PictureLayout layout;  // the picture's size and shape, for that screen
+    CellFrame frame;       // the picture as cells
+    std::vector<ConsoleCell> roomRequest;  // the screen-sized request for more room
+    bool cropped = false;  // some frame showed only part of a fixed-size picture
+};
+
+// The helper threads that share the passes' work, and the pacing that lets them rest between.
+struct ShowThreads {
+    std::shared_ptr<ThreadCrew> crew;
+    FrameCap frameCap;  // runShow's pacing of the passes
+};
+
 struct ShowState {
     ShowClock clock;
     uint32_t frameCounter = 0;  // passes completed
@@ -125,13 +140,8 @@ struct ShowState {
     PostImages post;
     char title[1024] = {};
     uint32_t fadeSteps = 0;  // fade-out pictures shown
-    ScreenSize screen;       // the screen as last seen
-    PictureLayout layout;    // the picture's size and shape, for that screen
-    CellFrame frame;         // the picture as cells
-    std::vector<ConsoleCell> roomRequest;  // the screen-sized request for more room
-    bool cropped = false;    // some frame showed only part of a fixed-size picture
-    std::shared_ptr<ThreadCrew> crew;  // the helper threads that share the frames' work
-    FrameCap frameCap;                 // runShow's pacing of the passes
+    ScreenPicture picture;
+    ShowThreads threads;
     std::string titleNote;             // shown after the frame rate in the title when not empty
     // The player: a seek while paused shows the new place once.
     bool redrawWhilePaused = false;
