@@ -130,21 +130,21 @@ void ContentWatch::betweenPasses(ShowContext& c, ShowState& s)
         // A file still being written fails too; it is judged once it stands still.
         if (!(readFileStamp(path) == seen))
             return;
-        s.titleNote = "[" + failure + "]";
+        s.title.note = "[" + failure + "]";
         standingRefusal = failure;
         showTitle(c, s);
         // A title bar may cut the note short or not be shown at all.
-        showLine(s.line, "Reload refused: " + failure, c.platform.tickCount(), REFUSAL_LINE_MS);
+        showLine(s.player.line, "Reload refused: " + failure, c.platform.tickCount(), REFUSAL_LINE_MS);
         return;
     }
     c.span = span;
     swapInContent(c, s, scene, song);
     if (!loopNote.empty())
-        showLine(s.line, loopNote, c.platform.tickCount(), REFUSAL_LINE_MS);
+        showLine(s.player.line, loopNote, c.platform.tickCount(), REFUSAL_LINE_MS);
     reloads += 1;
     standingRefusal.clear();
-    if (!s.titleNote.empty()) {
-        s.titleNote.clear();
+    if (!s.title.note.empty()) {
+        s.title.note.clear();
         showTitle(c, s);
     }
 }

@@ -94,7 +94,7 @@ struct SnapshotObserver : PassObserver {
     // own: the console reports them.
     void fadePictureShown()
     {
-        if (!inPass && show.state.frameCounter > 0)
+        if (!inPass && show.state.counts.passes > 0)
             pictureShown();
     }
 
@@ -213,7 +213,8 @@ std::string runBench(Scene& scene, Song& song, TextDisplay& display, ShowPlatfor
     std::string report;
     char line[160];
     const PictureLayout& layout = show.state.picture.layout;
-    const unsigned threadCount = unsigned(show.state.threads.crew ? show.state.threads.crew->helpers.size() + 1 : 1);
+    const ThreadCrew* crew = show.state.threads.crew.get();
+    const unsigned threadCount = unsigned(crew ? crew->helpers.size() + 1 : 1);
     std::snprintf(line, sizeof line, "picture %u x %u cells, %s, %u x %u samples, %u thread%s\n", layout.columns,
                   layout.rows, layout.cells == CellMode::Half ? "half" : "shade", layout.sampleColumns,
                   layout.sampleRows, threadCount, threadCount == 1 ? "" : "s");

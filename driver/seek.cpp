@@ -48,7 +48,7 @@ void seekTo(ShowContext& c, ShowState& s, uint32_t showMs, uint32_t now, SeekExp
         s.clock.nextStepTick = now;
     }
     if (s.clock.paused)
-        s.redrawWhilePaused = true;
+        s.player.redrawWhilePaused = true;
     // Even a held device takes the new place (and after a reload the new
     // song's samples): it goes on from there when it sounds again.
     playFrom(c, showMs);
@@ -74,16 +74,16 @@ void setPaused(ShowContext& c, ShowState& s, bool paused)
         // The fixed steps stood still with the clock: they go on where they were.
         s.clock.nextStepTick += now - s.clock.pausedAtTick;
     }
-    c.audio.hold(s.clock.paused || s.muted);
+    c.audio.hold(s.clock.paused || s.player.muted);
 }
 
 void setMuted(ShowContext& c, ShowState& s, bool muted)
 {
-    if (muted == s.muted)
+    if (muted == s.player.muted)
         return;
-    s.muted = muted;
+    s.player.muted = muted;
     // The device was held where the music fell silent; the show went on.
     if (!muted)
         playFrom(c, showTimeAt(s.clock, c.platform.tickCount()));
-    c.audio.hold(s.clock.paused || s.muted);
+    c.audio.hold(s.clock.paused || s.player.muted);
 }

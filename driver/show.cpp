@@ -205,23 +205,23 @@ void showPicture(ShowContext& c, ShowState& s)
     }
     packImage(s.picture.frame, s.post.outputImage);
     makeCells(c.display, s.picture.frame);
-    s.lineDrawn = c.playerKeys && lineVisible(s.line, c.platform.tickCount());
-    if (s.lineDrawn)
-        drawLine(s.line, s.picture.frame);
+    s.player.lineDrawn = c.playerKeys && lineVisible(s.player.line, c.platform.tickCount());
+    if (s.player.lineDrawn)
+        drawLine(s.player.line, s.picture.frame);
     writeFrame(c.display, s.picture.frame, c.console);
 }
 
 void showFrameRateTitle(ShowContext& c, ShowState& s)
 {
-    if (!(s.frameCounter > TICK_RING_SIZE && s.frameCounter % 16 == 0))
+    if (!(s.counts.passes > TICK_RING_SIZE && s.counts.passes % 16 == 0))
         return;
     const float seconds = float(showTimeAt(s.clock, c.platform.tickCount())) * 0.001f;
     // The stamp 63 passes back; the numerator stays 64000 all the same.
-    const uint32_t span = s.stamp - s.tickRing[(s.frameCounter + 1) % TICK_RING_SIZE];
+    const uint32_t span = s.title.stamp - s.title.tickRing[(s.counts.passes + 1) % TICK_RING_SIZE];
     const float rate = 64000.0f / float(span);
-    std::snprintf(s.title, sizeof s.title, "Framerate:%f %7.2fs", double(rate), double(seconds));
-    if (s.titleNote.empty())
-        c.console.setTitle(s.title);
+    std::snprintf(s.title.frameRate, sizeof s.title.frameRate, "Framerate:%f %7.2fs", double(rate), double(seconds));
+    if (s.title.note.empty())
+        c.console.setTitle(s.title.frameRate);
     else
         showTitle(c, s);
 }
@@ -260,11 +260,11 @@ bool holdPicture(ShowContext& c, ShowState& s)
 
 void showTitle(ShowContext& c, ShowState& s)
 {
-    std::string title = s.title[0] != '\0' ? s.title : "Testfensterchen";
+    std::string title = s.title.frameRate[0] != '\0' ? s.title.frameRate : "Testfensterchen";
     if (s.clock.paused)
         title += "  paused";
-    if (!s.titleNote.empty())
-        title += "  " + s.titleNote;
+    if (!s.title.note.empty())
+        title += "  " + s.title.note;
     c.console.setTitle(title.c_str());
 }
 
@@ -275,15 +275,15 @@ bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
         return false;
     if (c.playerKeys)
         followPlayerKeys(c, s);
-    if (s.clock.paused && !s.redrawWhilePaused && holdPicture(c, s))
+    if (s.clock.paused && !s.player.redrawWhilePaused && holdPicture(c, s))
         return !c.platform.escapePressed();
-    s.redrawWhilePaused = false;
+    s.player.redrawWhilePaused = false;
     if (!s.clock.paused)
         wrapLoop(c, s);
     s.clock.pathTime = pathTimeAt(showTimeAt(s.clock, c.platform.tickCount()));
     updateLights(c.scene, s.clock.pathTime);
-    s.stamp = c.platform.tickCount();
-    s.tickRing[s.frameCounter % TICK_RING_SIZE] = s.stamp;
+    s.title.stamp = c.platform.tickCount();
+    s.title.tickRing[s.counts.passes % TICK_RING_SIZE] = s.title.stamp;
     if (!s.clock.paused)
         runFixedSteps(c, s.clock, s.exposure);
     followScreen(c, s.picture);
@@ -296,7 +296,7 @@ bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
     c.audio.feed();
 
     showFrameRateTitle(c, s);
-    s.frameCounter += 1;
+    s.counts.passes += 1;
     return !c.platform.escapePressed();
 }
 
@@ -305,7 +305,7 @@ void showFadeStep(ShowContext& c, ShowState& s)
     scaleImage(s.post.outputImage, FADE_FACTOR);
     showPicture(c, s);
     c.audio.feed();
-    s.fadeSteps += 1;
+    s.counts.fadeSteps += 1;
 }
 
 namespace {
@@ -383,7 +383,7 @@ void beginShow(ShowContext& c, ShowState& s)
     // A show from the start runs exactly as designed: every offset below is 0.
     const ShowSpan& span = c.span;
     const uint32_t now = c.platform.tickCount();
-    s.frameCounter = 0;
+    s.counts.passes = 0;
     s.clock.nextStepTick = now - span.fromMs + c.warm.nextStepMs;
     s.exposure.factor = c.warm.exposure;
     s.exposure.brightness = c.warm.brightness;
@@ -412,7 +412,7 @@ void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
         }
     }
     // Before the first pass the output image holds no picture: nothing to fade.
-    if (s.frameCounter > 0 && !c.platform.escapePressed())
+    if (s.counts.passes > 0 && !c.platform.escapePressed())
         fadeOut(c, s);
     endShow(c);
 }

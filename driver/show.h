@@ -131,24 +131,38 @@ struct ShowThreads {
     FrameCap frameCap;  // runShow's pacing of the passes
 };
 
+// Pictures shown so far.
+struct PassCounts {
+    uint32_t passes = 0;     // passes completed
+    uint32_t fadeSteps = 0;  // fade-out pictures shown
+};
+
+// The window's title: the frame rate over the last passes, and a note after it.
+struct ShowTitle {
+    uint32_t tickRing[TICK_RING_SIZE] = {};  // when the last passes began
+    uint32_t stamp = 0;                      // when this pass began
+    char frameRate[1024] = {};               // the frame-rate text last shown; empty before the first
+    std::string note;                        // shown after the frame rate when not empty
+};
+
+// The player's answers to the viewer's keys, and its on-screen line.
+struct PlayerState {
+    bool redrawWhilePaused = false;  // a seek while paused shows the new place once
+    bool muted = false;
+    uint32_t seeks = 0;  // seeks made, each after all the keys that asked for it
+    OnScreenLine line;   // over the bottom row of the picture for a moment after a key
+    bool lineDrawn = false;  // the last picture shown had the line over it
+};
+
 struct ShowState {
     ShowClock clock;
-    uint32_t frameCounter = 0;  // passes completed
-    uint32_t tickRing[TICK_RING_SIZE] = {};
-    uint32_t stamp = 0;
     Exposure exposure;
     PostImages post;
-    char title[1024] = {};
-    uint32_t fadeSteps = 0;  // fade-out pictures shown
     ScreenPicture picture;
     ShowThreads threads;
-    std::string titleNote;             // shown after the frame rate in the title when not empty
-    // The player: a seek while paused shows the new place once.
-    bool redrawWhilePaused = false;
-    bool muted = false;
-    uint32_t seeks = 0;          // seeks made, each after all the keys that asked for it
-    OnScreenLine line;           // over the bottom row of the picture for a moment after a key
-    bool lineDrawn = false;      // the last picture shown had the line over it
+    PassCounts counts;
+    ShowTitle title;
+    PlayerState player;
 };
 
 // Everything after the geometry is prepared: console set-up, the show loop,
