@@ -149,11 +149,12 @@ struct ShowTitle {
 struct PlayerState {
     bool redrawWhilePaused = false;  // a seek while paused shows the new place once
     bool muted = false;
-    uint32_t seeks = 0;  // seeks made, each after all the keys that asked for it
-    OnScreenLine line;   // over the bottom row of the picture for a moment after a key
+    uint32_t seeks = 0;      // seeks made, each after all the keys that asked for it
+    OnScreenLine line;       // over the bottom row of the picture for a moment after a key
     bool lineDrawn = false;  // the last picture shown had the line over it
 };
 
+// A show's run, as the passes leave it for the next.
 struct ShowState {
     ShowClock clock;
     Exposure exposure;
