@@ -64,16 +64,10 @@ void setPaused(ShowContext& c, ShowState& s, bool paused)
     if (paused == s.clock.paused)
         return;
     const uint32_t now = c.platform.tickCount();
-    if (paused) {
-        s.clock.heldShowMs = now - s.clock.startTick;
-        s.clock.pausedAtTick = now;
-        s.clock.paused = true;
-    } else {
-        s.clock.paused = false;
-        s.clock.startTick = now - s.clock.heldShowMs;
-        // The fixed steps stood still with the clock: they go on where they were.
-        s.clock.nextStepTick += now - s.clock.pausedAtTick;
-    }
+    if (paused)
+        pauseClock(s.clock, now);
+    else
+        resumeClock(s.clock, now);
     c.audio.hold(s.clock.paused || s.player.muted);
 }
 

@@ -18,7 +18,10 @@ struct ShowClock {
 };
 
 // The show time at tick `now`: held while paused.
-inline uint32_t showTimeAt(const ShowClock& clock, uint32_t now)
-{
-    return clock.paused ? clock.heldShowMs : now - clock.startTick;
-}
+uint32_t showTimeAt(const ShowClock& clock, uint32_t now);
+
+// Holds the show time reached at tick `now`; a paused clock stays as it is.
+void pauseClock(ShowClock& clock, uint32_t now);
+// Goes on at tick `now` from the show time held, and the fixed steps from
+// where they stood; a running clock stays as it is.
+void resumeClock(ShowClock& clock, uint32_t now);
