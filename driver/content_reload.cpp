@@ -32,7 +32,7 @@ std::string unfitReason(const ShowContext& c, const ShowState& s, const ShowSpan
                         const std::string& path)
 {
     const uint32_t flight = flightMilliseconds(scene);
-    const uint32_t needed = span.loopEndMs > 0 ? span.loopEndMs : showTimeAt(s, c.platform.tickCount());
+    const uint32_t needed = span.loopEndMs > 0 ? span.loopEndMs : showTimeAt(s.clock, c.platform.tickCount());
     if (needed <= flight)
         return {};
     return path + ": its flight ends at " + millisecondsLabel(flight) + " s, before " + millisecondsLabel(needed) +
@@ -84,7 +84,7 @@ void buildContent(const std::vector<uint8_t>& blob, Scene& scene, Song& song)
 void swapInContent(ShowContext& c, ShowState& s, Scene& scene, Song& song)
 {
     const uint32_t now = c.platform.tickCount();
-    uint32_t showTime = showTimeAt(s, now);
+    uint32_t showTime = showTimeAt(s.clock, now);
     if (c.span.loopEndMs > 0 && (showTime < c.span.loopStartMs || showTime >= c.span.loopEndMs))
         showTime = c.span.loopStartMs;
     // The old song may still be in the making: its filler stops before its
@@ -96,7 +96,7 @@ void swapInContent(ShowContext& c, ShowState& s, Scene& scene, Song& song)
     }
     std::swap(c.scene, scene);
     std::swap(c.song, song);
-    s.layout = PictureLayout();  // the new scene's render image takes the picture's size
+    s.picture.layout = PictureLayout();  // the new scene's render image takes the picture's size
     updateLights(c.scene, pathTimeAt(showTime));
     // The device lets go of the old samples when it takes the new ones.
     seekTo(c, s, showTime, now, SeekExposure::Keep);
@@ -130,21 +130,21 @@ void ContentWatch::betweenPasses(ShowContext& c, ShowState& s)
         // A file still being written fails too; it is judged once it stands still.
         if (!(readFileStamp(path) == seen))
             return;
-        s.titleNote = "[" + failure + "]";
+        s.title.note = "[" + failure + "]";
         standingRefusal = failure;
         showTitle(c, s);
         // A title bar may cut the note short or not be shown at all.
-        showLine(s.line, "Reload refused: " + failure, c.platform.tickCount(), REFUSAL_LINE_MS);
+        showLine(s.player.line, "Reload refused: " + failure, c.platform.tickCount(), REFUSAL_LINE_MS);
         return;
     }
     c.span = span;
     swapInContent(c, s, scene, song);
     if (!loopNote.empty())
-        showLine(s.line, loopNote, c.platform.tickCount(), REFUSAL_LINE_MS);
+        showLine(s.player.line, loopNote, c.platform.tickCount(), REFUSAL_LINE_MS);
     reloads += 1;
     standingRefusal.clear();
-    if (!s.titleNote.empty()) {
-        s.titleNote.clear();
+    if (!s.title.note.empty()) {
+        s.title.note.clear();
         showTitle(c, s);
     }
 }

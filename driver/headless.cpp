@@ -94,13 +94,13 @@ struct SnapshotObserver : PassObserver {
     // own: the console reports them.
     void fadePictureShown()
     {
-        if (!inPass && show.state.frameCounter > 0)
+        if (!inPass && show.state.counts.passes > 0)
             pictureShown();
     }
 
     void pictureShown()
     {
-        lastPictureMs = show.clock.now - show.state.startTick;
+        lastPictureMs = show.clock.now - show.state.clock.startTick;
         const double elapsedMs = double(lastPictureMs);
         while (next < request.seconds.size() && elapsedMs >= request.seconds[next] * 1000.0) {
             save(request.seconds[next]);
@@ -212,8 +212,9 @@ std::string runBench(Scene& scene, Song& song, TextDisplay& display, ShowPlatfor
     static const char* const names[] = {"render", "blur and glow", "rest of post", "pack and present"};
     std::string report;
     char line[160];
-    const PictureLayout& layout = show.state.layout;
-    const unsigned threadCount = unsigned(show.state.crew ? show.state.crew->helpers.size() + 1 : 1);
+    const PictureLayout& layout = show.state.picture.layout;
+    const ThreadCrew* crew = show.state.threads.crew.get();
+    const unsigned threadCount = unsigned(crew ? crew->helpers.size() + 1 : 1);
     std::snprintf(line, sizeof line, "picture %u x %u cells, %s, %u x %u samples, %u thread%s\n", layout.columns,
                   layout.rows, layout.cells == CellMode::Half ? "half" : "shade", layout.sampleColumns,
                   layout.sampleRows, threadCount, threadCount == 1 ? "" : "s");

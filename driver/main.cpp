@@ -277,7 +277,7 @@ int runTerminalShow(const CommandLine& options, const FileStamp& watched, const 
         context.playerKeys = true;
         runShow(context, state);
         native.close();
-        cropped = state.cropped;
+        cropped = state.picture.cropped;
     }
     progress.erase();
     if (cropped)

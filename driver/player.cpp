@@ -92,20 +92,22 @@ void followPlayerKeys(ShowContext& c, ShowState& s)
     if (count == 0)
         return;
     const uint32_t length = flightMilliseconds(c.scene);
-    const KeyEffect effect = mergeKeys(keys, count, showTimeAt(s, c.platform.tickCount()), length, c.scene.chapters);
+    const uint32_t showMs = showTimeAt(s.clock, c.platform.tickCount());
+    const KeyEffect effect = mergeKeys(keys, count, showMs, length, c.scene.chapters);
     if (effect.togglesPause) {
-        setPaused(c, s, !s.paused);
+        setPaused(c, s, !s.clock.paused);
         showTitle(c, s);
     }
     if (effect.togglesMute)
-        setMuted(c, s, !s.muted);
+        setMuted(c, s, !s.player.muted);
     if (effect.seeks) {
         seekTo(c, s, effect.targetMs);
-        s.seeks += 1;
+        s.player.seeks += 1;
     }
     const uint32_t now = c.platform.tickCount();
     if (effect.asksHelp)
-        showLine(s.line, PLAYER_KEYS_HELP, now, HELP_LINE_MS);
+        showLine(s.player.line, PLAYER_KEYS_HELP, now, HELP_LINE_MS);
     else
-        showLine(s.line, playerLine(s.paused, s.muted, showTimeAt(s, now), length, c.scene.chapters), now);
+        showLine(s.player.line,
+                 playerLine(s.clock.paused, s.player.muted, showTimeAt(s.clock, now), length, c.scene.chapters), now);
 }

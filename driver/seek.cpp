@@ -24,36 +24,31 @@ void playFrom(ShowContext& c, uint32_t showMs)
 
 }  // namespace
 
-uint32_t showTimeAt(const ShowState& s, uint32_t now)
-{
-    return s.paused ? s.heldShowMs : now - s.startTick;
-}
-
 void seekTo(ShowContext& c, ShowState& s, uint32_t showMs, uint32_t now, SeekExposure exposure)
 {
-    s.startTick = now - showMs;
-    s.heldShowMs = showMs;
-    s.pathTime = pathTimeAt(showMs);
-    s.camera = cameraAt(c.scene, s.pathTime);
+    s.clock.startTick = now - showMs;
+    s.clock.heldShowMs = showMs;
+    s.clock.pathTime = pathTimeAt(showMs);
+    s.clock.camera = cameraAt(c.scene, s.clock.pathTime);
     if (exposure == SeekExposure::Settle) {
         // The start is the one place whose exposure is known without a replay.
         // Lights move by the difference, so their last bits follow their
         // history; moved to the same place twice (here and in the next
         // pass) they stand exactly on their paths, as in a show started here.
-        updateLights(c.scene, s.pathTime);
+        updateLights(c.scene, s.clock.pathTime);
         // Samples no ray reaches keep what the picture before left there;
         // after a jump that picture is of another place, so they start
         // black, as in a show started here.
         Image& rendered = *c.scene.renderImage;
         std::fill(rendered.pixels, rendered.pixels + size_t(rendered.pixelCount()) * 4, 0.0f);
         const WarmStart designed;
-        s.exposureSettles = showMs != 0;
-        s.exposure = designed.exposure;
-        s.brightness = designed.brightness;
-        s.nextStepTick = now;
+        s.exposure.settles = showMs != 0;
+        s.exposure.factor = designed.exposure;
+        s.exposure.brightness = designed.brightness;
+        s.clock.nextStepTick = now;
     }
-    if (s.paused)
-        s.redrawWhilePaused = true;
+    if (s.clock.paused)
+        s.player.redrawWhilePaused = true;
     // Even a held device takes the new place (and after a reload the new
     // song's samples): it goes on from there when it sounds again.
     playFrom(c, showMs);
@@ -66,29 +61,23 @@ void seekTo(ShowContext& c, ShowState& s, uint32_t showMs, SeekExposure exposure
 
 void setPaused(ShowContext& c, ShowState& s, bool paused)
 {
-    if (paused == s.paused)
+    if (paused == s.clock.paused)
         return;
     const uint32_t now = c.platform.tickCount();
-    if (paused) {
-        s.heldShowMs = now - s.startTick;
-        s.pausedAtTick = now;
-        s.paused = true;
-    } else {
-        s.paused = false;
-        s.startTick = now - s.heldShowMs;
-        // The fixed steps stood still with the clock: they go on where they were.
-        s.nextStepTick += now - s.pausedAtTick;
-    }
-    c.audio.hold(s.paused || s.muted);
+    if (paused)
+        pauseClock(s.clock, now);
+    else
+        resumeClock(s.clock, now);
+    c.audio.hold(s.clock.paused || s.player.muted);
 }
 
 void setMuted(ShowContext& c, ShowState& s, bool muted)
 {
-    if (muted == s.muted)
+    if (muted == s.player.muted)
         return;
-    s.muted = muted;
+    s.player.muted = muted;
     // The device was held where the music fell silent; the show went on.
     if (!muted)
-        playFrom(c, showTimeAt(s, c.platform.tickCount()));
-    c.audio.hold(s.paused || s.muted);
+        playFrom(c, showTimeAt(s.clock, c.platform.tickCount()));
+    c.audio.hold(s.clock.paused || s.player.muted);
 }

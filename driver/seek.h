@@ -13,9 +13,6 @@
 // is already known).
 enum class SeekExposure { Keep, Settle };
 
-// The show time at tick `now`: held while paused.
-uint32_t showTimeAt(const ShowState& state, uint32_t now);
-
 // Puts clock, camera, music and exposure at show time showMs (within the
 // camera's flight) as of tick `now`. The lights move there too with Settle;
 // with Keep they follow in the next pass, which moves them to its own time,

@@ -49,13 +49,13 @@ std::shared_ptr<ThreadCrew> openCrew(uint32_t threads)
     return std::make_shared<ThreadCrew>(count - 1);
 }
 
-bool sharesWork(const ShowState& s) { return s.crew && !s.crew->helpers.empty(); }
+bool sharesWork(const ShowThreads& threads) { return threads.crew && !threads.crew->helpers.empty(); }
 
-FrameSharing frameSharing(const ShowState& s)
+FrameSharing frameSharing(const ShowThreads& threads)
 {
-    if (!sharesWork(s))
+    if (!sharesWork(threads))
         return {};
-    return {s.crew.get(), uint32_t(s.crew->helpers.size() + 1) * PARTS_PER_THREAD};
+    return {threads.crew.get(), uint32_t(threads.crew->helpers.size() + 1) * PARTS_PER_THREAD};
 }
 
 void notify(PassObserver* observer, PassPhase phase)
@@ -66,19 +66,19 @@ void notify(PassObserver* observer, PassPhase phase)
 
 // Due 40 ms steps; each comparison reads the clock afresh and compares
 // unsigned, as the tick count wraps.
-void runFixedSteps(ShowContext& c, ShowState& s)
+void runFixedSteps(ShowContext& c, ShowClock& clock, Exposure& exposure)
 {
-    if (!(s.nextStepTick < c.platform.tickCount()))
+    if (!(clock.nextStepTick < c.platform.tickCount()))
         return;
-    const float increment = exposureIncrement(s.brightness, s.exposure);
+    const float increment = exposureIncrement(exposure.brightness, exposure.factor);
     do {
-        s.nextStepTick += FIXED_STEP_MS;
+        clock.nextStepTick += FIXED_STEP_MS;
         const uint32_t now = c.platform.tickCount();
-        if (s.nextStepTick + CATCH_UP_LIMIT_MS < now)
-            s.nextStepTick = now;  // after a stall, give up catching up
-        s.camera = cameraAt(c.scene, s.pathTime);
-        s.exposure = s.exposure * EXPOSURE_KEEP + increment;
-    } while (s.nextStepTick < c.platform.tickCount());
+        if (clock.nextStepTick + CATCH_UP_LIMIT_MS < now)
+            clock.nextStepTick = now;  // after a stall, give up catching up
+        clock.camera = cameraAt(c.scene, clock.pathTime);
+        exposure.factor = exposure.factor * EXPOSURE_KEEP + increment;
+    } while (clock.nextStepTick < c.platform.tickCount());
 }
 
 float focusDistance(const CameraView& camera)
@@ -92,7 +92,7 @@ float focusDistance(const CameraView& camera)
 // The blur and the glow read the render alone and write images of their
 // own, so they may run side by side, and the blur's bands with them.
 struct PostJob {
-    ShowState& s;
+    PostImages& images;
     const Image& rendered;
     float focus;
     std::atomic<uint32_t> nextBand{0};
@@ -101,14 +101,14 @@ struct PostJob {
 // The blur's preparation and the glow's, each on a worker of its own.
 void prepareBlurOrGlow(PostJob& job, uint32_t worker)
 {
-    ShowState& s = job.s;
+    PostImages& p = job.images;
     if (worker == 0) {
-        copyImageScaled(job.rendered, s.scratchImage, 1);
-        prepareDepthOfField(s.depthOfField, s.outputImage, s.scratchImage, DOF_FACTOR, job.focus);
+        copyImageScaled(job.rendered, p.scratchImage, 1);
+        prepareDepthOfField(p.depthOfField, p.outputImage, p.scratchImage, DOF_FACTOR, job.focus);
     } else if (worker == 1) {
-        copyImage(job.rendered, s.glowSourceImage);
-        brightPass(s.glowSourceImage);
-        prepareGlow(s.glow, s.glowImage, s.glowSourceImage, GLOW_FACTOR, GLOW_STRENGTH);
+        copyImage(job.rendered, p.glowSourceImage);
+        brightPass(p.glowSourceImage);
+        prepareGlow(p.glow, p.glowImage, p.glowSourceImage, GLOW_FACTOR, GLOW_STRENGTH);
     }
 }
 
@@ -116,70 +116,70 @@ void prepareBlurOrGlow(PostJob& job, uint32_t worker)
 // larger, before the blur's.
 void glowAndBlurBands(PostJob& job)
 {
-    ShowState& s = job.s;
-    const uint32_t glowBands = s.glow.bandCount;
-    const uint32_t bands = glowBands + s.depthOfField.bandCount;
+    PostImages& p = job.images;
+    const uint32_t glowBands = p.glow.bandCount;
+    const uint32_t bands = glowBands + p.depthOfField.bandCount;
     for (uint32_t band; (band = job.nextBand.fetch_add(1, std::memory_order_relaxed)) < bands;) {
         if (band < glowBands)
-            glowBand(s.glow, band);
+            glowBand(p.glow, band);
         else
-            depthOfFieldBand(s.depthOfField, band - glowBands);
+            depthOfFieldBand(p.depthOfField, band - glowBands);
     }
 }
 
 // After a seek the exposure is taken where this picture settles it.
-void settleExposureIfAsked(ShowState& s)
+void settleExposureIfAsked(Exposure& exposure)
 {
-    if (!s.exposureSettles)
+    if (!exposure.settles)
         return;
-    s.exposureSettles = false;
-    s.exposure = settledExposure(s.brightness);
+    exposure.settles = false;
+    exposure.factor = settledExposure(exposure.brightness);
 }
 
 void postProcess(ShowState& s, const Image& rendered, PassObserver* observer)
 {
-    PostJob post{s, rendered, focusDistance(s.camera)};
-    if (sharesWork(s)) {
+    PostJob post{s.post, rendered, focusDistance(s.clock.camera)};
+    if (sharesWork(s.threads)) {
         // One pointer captured: small enough for the jobs to need no allocation.
         PostJob* job = &post;
-        runPerWorker(*s.crew, [job](uint32_t worker, uint32_t) { prepareBlurOrGlow(*job, worker); });
-        runPerWorker(*s.crew, [job](uint32_t, uint32_t) { glowAndBlurBands(*job); });
+        runPerWorker(*s.threads.crew, [job](uint32_t worker, uint32_t) { prepareBlurOrGlow(*job, worker); });
+        runPerWorker(*s.threads.crew, [job](uint32_t, uint32_t) { glowAndBlurBands(*job); });
     } else {
         prepareBlurOrGlow(post, 0);
         prepareBlurOrGlow(post, 1);
         glowAndBlurBands(post);
     }
     notify(observer, PassPhase::BlurAndGlow);
-    addImage(s.outputImage, s.glowImage);
-    s.brightness = measureBrightness(s.outputImage) * s.layout.brightnessScale;
-    settleExposureIfAsked(s);
-    scaleImage(s.outputImage, s.exposure);
+    addImage(s.post.outputImage, s.post.glowImage);
+    s.exposure.brightness = measureBrightness(s.post.outputImage) * s.picture.layout.brightnessScale;
+    settleExposureIfAsked(s.exposure);
+    scaleImage(s.post.outputImage, s.exposure.factor);
     notify(observer, PassPhase::RestOfPost);
 }
 
 // Sizes the picture for the screen as it is now. Render image and cell
 // frame are reallocated only when the layout changes.
-void followScreen(ShowContext& c, ShowState& s)
+void followScreen(ShowContext& c, ScreenPicture& picture)
 {
-    s.screen = c.console.screenSize();
-    const PictureLayout layout = choosePicture(c.picture, s.screen);
-    s.cropped = s.cropped || layout.cropped;
+    picture.screen = c.console.screenSize();
+    const PictureLayout layout = choosePicture(c.picture, picture.screen);
+    picture.cropped = picture.cropped || layout.cropped;
     const bool directColour = c.console.showsDirectColour();
-    if (layout == s.layout && directColour == s.frame.directColour && !s.frame.packed.empty())
+    if (layout == picture.layout && directColour == picture.frame.directColour && !picture.frame.packed.empty())
         return;
-    s.layout = layout;
+    picture.layout = layout;
     setRenderSize(c.scene, layout.sampleColumns, layout.sampleRows);
     c.scene.viewAspect = layout.viewAspect;
-    resizeCellFrame(s.frame, layout.cells, directColour, layout.columns, layout.rows);
+    resizeCellFrame(picture.frame, layout.cells, directColour, layout.columns, layout.rows);
 }
 
 // A screen too small for any picture gets a few words instead, wrapped to its width.
-void requestRoom(ShowContext& c, ShowState& s)
+void requestRoom(ShowContext& c, ScreenPicture& picture)
 {
     static const char* const WORDS[] = {"Please", "make", "the", "terminal", "at", "least", "20", "x", "10",
                                         "cells."};
-    const int columns = std::max(s.screen.columns, 1), rows = std::max(s.screen.rows, 1);
-    s.roomRequest.assign(size_t(columns) * size_t(rows), ConsoleCell{' ', 0x07});
+    const int columns = std::max(picture.screen.columns, 1), rows = std::max(picture.screen.rows, 1);
+    picture.roomRequest.assign(size_t(columns) * size_t(rows), ConsoleCell{' ', 0x07});
     int row = 0, column = 0;
     for (const char* word : WORDS) {
         const int length = int(std::strlen(word));
@@ -192,36 +192,36 @@ void requestRoom(ShowContext& c, ShowState& s)
         if (column > 0)
             ++column;
         for (int i = 0; i < length && column < columns; ++i, ++column)
-            s.roomRequest[size_t(row) * size_t(columns) + size_t(column)].character = uint8_t(word[i]);
+            picture.roomRequest[size_t(row) * size_t(columns) + size_t(column)].character = uint8_t(word[i]);
     }
-    c.console.writeCells(c.display.console, s.roomRequest.data(), columns, rows);
+    c.console.writeCells(c.display.console, picture.roomRequest.data(), columns, rows);
 }
 
 void showPicture(ShowContext& c, ShowState& s)
 {
-    if (s.layout.tooSmall) {
-        requestRoom(c, s);
+    if (s.picture.layout.tooSmall) {
+        requestRoom(c, s.picture);
         return;
     }
-    packImage(s.frame, s.outputImage);
-    makeCells(c.display, s.frame);
-    s.lineDrawn = c.playerKeys && lineVisible(s.line, c.platform.tickCount());
-    if (s.lineDrawn)
-        drawLine(s.line, s.frame);
-    writeFrame(c.display, s.frame, c.console);
+    packImage(s.picture.frame, s.post.outputImage);
+    makeCells(c.display, s.picture.frame);
+    s.player.lineDrawn = c.playerKeys && lineVisible(s.player.line, c.platform.tickCount());
+    if (s.player.lineDrawn)
+        drawLine(s.player.line, s.picture.frame);
+    writeFrame(c.display, s.picture.frame, c.console);
 }
 
 void showFrameRateTitle(ShowContext& c, ShowState& s)
 {
-    if (!(s.frameCounter > TICK_RING_SIZE && s.frameCounter % 16 == 0))
+    if (!(s.counts.passes > TICK_RING_SIZE && s.counts.passes % 16 == 0))
         return;
-    const float seconds = float(showTimeAt(s, c.platform.tickCount())) * 0.001f;
+    const float seconds = float(showTimeAt(s.clock, c.platform.tickCount())) * 0.001f;
     // The stamp 63 passes back; the numerator stays 64000 all the same.
-    const uint32_t span = s.stamp - s.tickRing[(s.frameCounter + 1) % TICK_RING_SIZE];
+    const uint32_t span = s.title.stamp - s.title.tickRing[(s.counts.passes + 1) % TICK_RING_SIZE];
     const float rate = 64000.0f / float(span);
-    std::snprintf(s.title, sizeof s.title, "Framerate:%f %7.2fs", double(rate), double(seconds));
-    if (s.titleNote.empty())
-        c.console.setTitle(s.title);
+    std::snprintf(s.title.frameRate, sizeof s.title.frameRate, "Framerate:%f %7.2fs", double(rate), double(seconds));
+    if (s.title.note.empty())
+        c.console.setTitle(s.title.frameRate);
     else
         showTitle(c, s);
 }
@@ -235,7 +235,7 @@ void wrapLoop(ShowContext& c, ShowState& s)
     if (span.loopEndMs == 0)
         return;
     const uint32_t now = c.platform.tickCount();
-    const uint32_t elapsed = now - s.startTick;
+    const uint32_t elapsed = now - s.clock.startTick;
     if (elapsed < span.loopEndMs)
         return;
     const uint32_t length = span.loopEndMs - span.loopStartMs;
@@ -248,9 +248,9 @@ void wrapLoop(ShowContext& c, ShowState& s)
 // line comes and goes); a new screen size gets a new picture.
 bool holdPicture(ShowContext& c, ShowState& s)
 {
-    const PictureLayout before = s.layout;
-    followScreen(c, s);
-    if (!(s.layout == before))
+    const PictureLayout before = s.picture.layout;
+    followScreen(c, s.picture);
+    if (!(s.picture.layout == before))
         return false;
     showPicture(c, s);
     return true;
@@ -260,35 +260,35 @@ bool holdPicture(ShowContext& c, ShowState& s)
 
 void showTitle(ShowContext& c, ShowState& s)
 {
-    std::string title = s.title[0] != '\0' ? s.title : "Testfensterchen";
-    if (s.paused)
+    std::string title = s.title.frameRate[0] != '\0' ? s.title.frameRate : "Testfensterchen";
+    if (s.clock.paused)
         title += "  paused";
-    if (!s.titleNote.empty())
-        title += "  " + s.titleNote;
+    if (!s.title.note.empty())
+        title += "  " + s.title.note;
     c.console.setTitle(title.c_str());
 }
 
 bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
 {
     const Path& eyePath = c.scene.paths[0];
-    if (!(float(eyePath.keyTimes[eyePath.keyCount - 1]) > s.pathTime))
+    if (!(float(eyePath.keyTimes[eyePath.keyCount - 1]) > s.clock.pathTime))
         return false;
     if (c.playerKeys)
         followPlayerKeys(c, s);
-    if (s.paused && !s.redrawWhilePaused && holdPicture(c, s))
+    if (s.clock.paused && !s.player.redrawWhilePaused && holdPicture(c, s))
         return !c.platform.escapePressed();
-    s.redrawWhilePaused = false;
-    if (!s.paused)
+    s.player.redrawWhilePaused = false;
+    if (!s.clock.paused)
         wrapLoop(c, s);
-    s.pathTime = pathTimeAt(showTimeAt(s, c.platform.tickCount()));
-    updateLights(c.scene, s.pathTime);
-    s.stamp = c.platform.tickCount();
-    s.tickRing[s.frameCounter % TICK_RING_SIZE] = s.stamp;
-    if (!s.paused)
-        runFixedSteps(c, s);
-    followScreen(c, s);
+    s.clock.pathTime = pathTimeAt(showTimeAt(s.clock, c.platform.tickCount()));
+    updateLights(c.scene, s.clock.pathTime);
+    s.title.stamp = c.platform.tickCount();
+    s.title.tickRing[s.counts.passes % TICK_RING_SIZE] = s.title.stamp;
+    if (!s.clock.paused)
+        runFixedSteps(c, s.clock, s.exposure);
+    followScreen(c, s.picture);
 
-    renderFrame(c.scene, s.camera.matrix, frameSharing(s));
+    renderFrame(c.scene, s.clock.camera.matrix, frameSharing(s.threads));
     notify(observer, PassPhase::Render);
     postProcess(s, *c.scene.renderImage, observer);
     showPicture(c, s);
@@ -296,16 +296,16 @@ bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
     c.audio.feed();
 
     showFrameRateTitle(c, s);
-    s.frameCounter += 1;
+    s.counts.passes += 1;
     return !c.platform.escapePressed();
 }
 
 void showFadeStep(ShowContext& c, ShowState& s)
 {
-    scaleImage(s.outputImage, FADE_FACTOR);
+    scaleImage(s.post.outputImage, FADE_FACTOR);
     showPicture(c, s);
     c.audio.feed();
-    s.fadeSteps += 1;
+    s.counts.fadeSteps += 1;
 }
 
 namespace {
@@ -322,13 +322,13 @@ void fadeOut(ShowContext& c, ShowState& s)
 
 // The rest of the pass's interval under the frame cap. The helpers sleep
 // too, rather than look out for a job that will not come before it ends.
-void sleepOutInterval(ShowContext& c, ShowState& s)
+void sleepOutInterval(ShowContext& c, ShowThreads& threads)
 {
-    const uint32_t rest = sleepAfterPass(s.frameCap, c.platform.tickCount());
+    const uint32_t rest = sleepAfterPass(threads.frameCap, c.platform.tickCount());
     if (rest == 0)
         return;
-    if (s.crew)
-        restCrew(*s.crew);
+    if (threads.crew)
+        restCrew(*threads.crew);
     c.platform.sleep(rest);
 }
 
@@ -376,18 +376,18 @@ void beginShow(ShowContext& c, ShowState& s)
 {
     const ScreenSize requested = requestedScreen(c);
     setUpConsole(c.display, c.console, c.platform, "Testfensterchen", requested.columns, requested.rows);
-    followScreen(c, s);
+    followScreen(c, s.picture);
     c.platform.setShowFloatingPointMode();
-    if (!s.crew)
-        s.crew = openCrew(c.threads);
+    if (!s.threads.crew)
+        s.threads.crew = openCrew(c.threads);
     // A show from the start runs exactly as designed: every offset below is 0.
     const ShowSpan& span = c.span;
     const uint32_t now = c.platform.tickCount();
-    s.frameCounter = 0;
-    s.nextStepTick = now - span.fromMs + c.warm.nextStepMs;
-    s.exposure = c.warm.exposure;
-    s.brightness = c.warm.brightness;
-    startFrameCap(s.frameCap, c.maxFramesPerSecond, now);
+    s.counts.passes = 0;
+    s.clock.nextStepTick = now - span.fromMs + c.warm.nextStepMs;
+    s.exposure.factor = c.warm.exposure;
+    s.exposure.brightness = c.warm.brightness;
+    startFrameCap(s.threads.frameCap, c.maxFramesPerSecond, now);
     seekTo(c, s, span.fromMs, now, SeekExposure::Keep);
 }
 
@@ -404,15 +404,15 @@ void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
     beginShow(c, s);
     if (!c.platform.escapePressed()) {
         while (runPass(c, s, observer)) {
-            sleepOutInterval(c, s);
-            if (s.paused)
+            sleepOutInterval(c, s.threads);
+            if (s.clock.paused)
                 c.platform.sleep(PAUSED_LOOK_MS);
             if (c.passBreak)
                 c.passBreak->betweenPasses(c, s);
         }
     }
     // Before the first pass the output image holds no picture: nothing to fade.
-    if (s.frameCounter > 0 && !c.platform.escapePressed())
+    if (s.counts.passes > 0 && !c.platform.escapePressed())
         fadeOut(c, s);
     endShow(c);
 }

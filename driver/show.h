@@ -14,6 +14,7 @@
 #include "driver/frame_cap.h"
 #include "driver/on_screen_line.h"
 #include "driver/picture_layout.h"
+#include "driver/show_clock.h"
 #include "platform/console.h"
 #include "post/depth_of_field.h"
 #include "post/glow.h"
@@ -96,45 +97,73 @@ struct PassObserver {
     virtual void phaseDone(PassPhase phase) = 0;
 };
 
-struct ShowState {
-    uint32_t startTick = 0;
-    uint32_t nextStepTick = 0;
-    uint32_t frameCounter = 0;  // passes completed
-    uint32_t tickRing[TICK_RING_SIZE] = {};
-    uint32_t stamp = 0;
-    float exposure = 1.0f;
+// The factor the final pictures are scaled by: it follows their brightness.
+struct Exposure {
+    float factor = 1.0f;
     float brightness = 1.0f;  // of the last final picture, before exposure
     // The next picture sets the exposure where that picture settles it, as
     // a show started there without a replay begins.
-    bool exposureSettles = false;
-    float pathTime = 0.0f;  // the animation clock of the last pass, or where a seek put it
-    CameraView camera;      // as the last fixed step or seek left it
+    bool settles = false;
+};
+
+// The pictures after the render, kept from pass to pass so that no pass allocates.
+struct PostImages {
     Image scratchImage{1, 1};
     Image glowSourceImage{1, 1};
     Image glowImage{1, 1};
     GlowFrame glow;                  // what the glow keeps between its preparation and its bands
-    Image outputImage{1, 1};
+    Image outputImage{1, 1};         // the final picture
     DepthOfFieldFrame depthOfField;  // what the blur keeps between its preparation and its bands
-    char title[1024] = {};
-    uint32_t fadeSteps = 0;  // fade-out pictures shown
-    ScreenSize screen;       // the screen as last seen
-    PictureLayout layout;    // the picture's size and shape, for that screen
-    CellFrame frame;         // the picture as cells
+};
+
+// The picture as the screen takes it.
+struct ScreenPicture {
+    ScreenSize screen;     // the screen as last seen
+    PictureLayout layout;  // the picture's size and shape, for that screen
+    CellFrame frame;       // the picture as cells
     std::vector<ConsoleCell> roomRequest;  // the screen-sized request for more room
-    bool cropped = false;    // some frame showed only part of a fixed-size picture
-    std::shared_ptr<ThreadCrew> crew;  // the helper threads that share the frames' work
-    FrameCap frameCap;                 // runShow's pacing of the passes
-    std::string titleNote;             // shown after the frame rate in the title when not empty
-    // The player: a paused show holds its show time and its picture; a
-    // seek while paused shows the new place once.
-    bool paused = false;
-    uint32_t heldShowMs = 0;     // the show time a paused show holds
-    uint32_t pausedAtTick = 0;
-    bool redrawWhilePaused = false;
+    bool cropped = false;  // some frame showed only part of a fixed-size picture
+};
+
+// The helper threads that share the passes' work, and the pacing that lets them rest between.
+struct ShowThreads {
+    std::shared_ptr<ThreadCrew> crew;
+    FrameCap frameCap;  // runShow's pacing of the passes
+};
+
+// Pictures shown so far.
+struct PassCounts {
+    uint32_t passes = 0;     // passes completed
+    uint32_t fadeSteps = 0;  // fade-out pictures shown
+};
+
+// The window's title: the frame rate over the last passes, and a note after it.
+struct ShowTitle {
+    uint32_t tickRing[TICK_RING_SIZE] = {};  // when the last passes began
+    uint32_t stamp = 0;                      // when this pass began
+    char frameRate[1024] = {};               // the frame-rate text last shown; empty before the first
+    std::string note;                        // shown after the frame rate when not empty
+};
+
+// The player's answers to the viewer's keys, and its on-screen line.
+struct PlayerState {
+    bool redrawWhilePaused = false;  // a seek while paused shows the new place once
     bool muted = false;
-    uint32_t seeks = 0;          // seeks made, each after all the keys that asked for it
-    OnScreenLine line;           // over the bottom row of the picture for a moment after a key
-    bool lineDrawn = false;      // the last picture shown had the line over it
+    uint32_t seeks = 0;      // seeks made, each after all the keys that asked for it
+    OnScreenLine line;       // over the bottom row of the picture for a moment after a key
+    bool lineDrawn = false;  // the last picture shown had the line over it
+};
+
+// A show's run, as the passes leave it for the next.
+struct ShowState {
+    ShowClock clock;
+    Exposure exposure;
+    PostImages post;
+    ScreenPicture picture;
+    ShowThreads threads;
+    PassCounts counts;
+    ShowTitle title;
+    PlayerState player;
 };
 
 // Everything after the geometry is prepared: console set-up, the show loop,

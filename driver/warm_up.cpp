@@ -55,8 +55,8 @@ WarmStart settleAt(Rehearsal& r, uint32_t fromMs)
     beginShow(r.context, state);
     runPass(r.context, state);
     WarmStart warm;
-    warm.brightness = state.brightness;
-    warm.exposure = settledExposure(state.brightness);
+    warm.brightness = state.exposure.brightness;
+    warm.exposure = settledExposure(state.exposure.brightness);
     warm.nextStepMs = fromMs;
     return warm;
 }
@@ -100,9 +100,9 @@ WarmUp warmUp(Scene& scene, Song& song, TextDisplay& display, ShowPlatform& floa
         runPass(r.context, state, &r.show);
     }
     result.replaySeconds = secondsSince(start);
-    result.warm.exposure = state.exposure;
-    result.warm.brightness = state.brightness;
-    result.warm.nextStepMs = state.nextStepTick - state.startTick;
+    result.warm.exposure = state.exposure.factor;
+    result.warm.brightness = state.exposure.brightness;
+    result.warm.nextStepMs = state.clock.nextStepTick - state.clock.startTick;
     return result;
 }
 

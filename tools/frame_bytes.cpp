@@ -124,7 +124,7 @@ int main(int argc, char** argv)
         show.request.picture = picture;
         show.request.picture.size = SizeMode::Fit;
         show.run(scene, song, display, terminal, floatingPointMode);
-        terminal.frameBytes.resize(std::min<size_t>(terminal.frameBytes.size(), show.state.frameCounter));
+        terminal.frameBytes.resize(std::min<size_t>(terminal.frameBytes.size(), show.state.counts.passes));
         // The first frame clears and fills the whole screen; it is counted apart.
         const size_t first = terminal.frameBytes.empty() ? 0 : terminal.frameBytes.front();
         if (!terminal.frameBytes.empty())

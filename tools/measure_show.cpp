@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         MeasuringConsole console;
         SimulatedShow show;
         show.run(scene, song, display, console, floatingPointMode);
-        console.frames.resize(show.state.frameCounter);  // drop the fade-out
+        console.frames.resize(show.state.counts.passes);  // drop the fade-out
 
         std::printf("window   frames  flat  fewest-distinct  smallest-spread  mean-luminance\n");
         uint32_t flatWindows = 0, fewest = UINT32_MAX;

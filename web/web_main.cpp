@@ -141,14 +141,14 @@ void handOver()
 void fadeUntilNow(ShowContext& c)
 {
     const uint32_t due = (show->platform.tickCount() - show->fadeStart) / FADE_OUT_STEP_MS + 1;
-    while (show->state.fadeSteps < due && show->state.fadeSteps < FADE_OUT_STEPS) {
+    while (show->state.counts.fadeSteps < due && show->state.counts.fadeSteps < FADE_OUT_STEPS) {
         showFadeStep(c, show->state);
         if (show->platform.escapePressed()) {
-            show->state.fadeSteps = FADE_OUT_STEPS;
+            show->state.counts.fadeSteps = FADE_OUT_STEPS;
             break;
         }
     }
-    if (show->state.fadeSteps >= FADE_OUT_STEPS) {
+    if (show->state.counts.fadeSteps >= FADE_OUT_STEPS) {
         endShow(c);
         show->phase = Phase::Over;
     }
@@ -161,7 +161,7 @@ void fly(ShowContext& c)
         return;
     // Before the first pass there is no picture to fade; a second Escape
     // skips the fade.
-    if (show->state.frameCounter > 0 && !show->platform.escapePressed()) {
+    if (show->state.counts.passes > 0 && !show->platform.escapePressed()) {
         show->phase = Phase::Fade;
         show->fadeStart = show->platform.tickCount();
     } else {
@@ -244,7 +244,7 @@ void shadeshow_begin(int fixedColumns, int fixedRows, int cells, int trueColour,
 int shadeshow_frame()
 {
     ShowContext c = context();
-    show->pictureMs = showTimeAt(show->state, show->platform.tickCount());
+    show->pictureMs = showTimeAt(show->state.clock, show->platform.tickCount());
     if (show->phase == Phase::Flight)
         fly(c);
     if (show->phase == Phase::Fade)
@@ -286,12 +286,12 @@ uint32_t shadeshow_length()
 
 int shadeshow_paused()
 {
-    return show->state.paused ? 1 : 0;
+    return show->state.clock.paused ? 1 : 0;
 }
 
 int shadeshow_muted()
 {
-    return show->state.muted ? 1 : 0;
+    return show->state.player.muted ? 1 : 0;
 }
 
 // The show's chapters: how many, and each one's name and start in milliseconds.

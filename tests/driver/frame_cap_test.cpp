@@ -48,7 +48,7 @@ CapRun runCapped(const CapCase& c)
     for (const std::string& title : rig.console.titles)
         if (title.rfind("Framerate:", 0) == 0)
             run.titles.push_back(title);
-    run.frames = rig.state.frameCounter;
+    run.frames = rig.state.counts.passes;
     return run;
 }
 

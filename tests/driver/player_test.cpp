@@ -79,7 +79,7 @@ struct PlayerRig {
         hook.onPhase = [this](PassPhase phase) {
             if (phase != PassPhase::Present)
                 return;
-            passTimes.push_back(state.pathTime);
+            passTimes.push_back(state.clock.pathTime);
             platform.now += PASS_MS;
         };
     }
@@ -158,7 +158,7 @@ TEST_P(Seek, FirstPictureThereIsTheOneAShowStartedThereBeginsWith)
     rig.run();
     const uint32_t flight = flightMilliseconds(rig.scene);
     const uint32_t landsAt = c.landsAtMs == SEVEN_TENTHS ? uint32_t(uint64_t(flight) * 7 / 10) : c.landsAtMs;
-    EXPECT_EQ(rig.state.seeks, 1u) << "one seek for all the keys of a pass";
+    EXPECT_EQ(rig.state.player.seeks, 1u) << "one seek for all the keys of a pass";
     ASSERT_GT(rig.passTimes.size(), c.passBeforeKeys);
     EXPECT_EQ(rig.passTimes[c.passBeforeKeys], pathTimeAt(landsAt));
     const Cells& seeked = rig.console.pictures.at(c.passBeforeKeys);
@@ -224,7 +224,7 @@ TEST(Player, WithoutPlayerKeysNoKeyIsTakenAndNoLineDrawn)
     rig.platform.escapeScript = [&rig](uint32_t) { return rig.passTimes.size() >= 4; };
     rig.run();
     EXPECT_EQ(rig.platform.keyTakes, 0u);
-    EXPECT_EQ(rig.state.seeks, 0u);
+    EXPECT_EQ(rig.state.player.seeks, 0u);
     ASSERT_EQ(rig.passTimes.size(), 4u);
     EXPECT_EQ(rig.passTimes[1], pathTimeAt(40));
 }

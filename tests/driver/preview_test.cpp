@@ -42,8 +42,8 @@ std::shared_ptr<PassTrace> scriptPasses(ShowRig& rig, std::vector<uint32_t> msPe
         if (phase != PassPhase::Present)
             return;
         const size_t pass = trace->times.size();
-        trace->times.push_back(rig.state.pathTime);
-        trace->eyeX.push_back(rig.state.camera.eye.x);
+        trace->times.push_back(rig.state.clock.pathTime);
+        trace->eyeX.push_back(rig.state.clock.camera.eye.x);
         rig.platform.now += msPerPass[std::min(pass, msPerPass.size() - 1)];
         if (onPass)
             onPass(uint32_t(pass));
@@ -237,10 +237,10 @@ TEST(ContentWatch, AGoodBlobTakesOverAtTheSameShowTimeAndABrokenOneIsReported)
     EXPECT_EQ(rig.audio.stretches[0].second, uint32_t(rig.song.sampleCount));
     // The broken blob: its refusal stands, in the title too, and the show kept.
     EXPECT_NE(watch.standingRefusal.find("Wrong Fileversion"), std::string::npos) << watch.standingRefusal;
-    EXPECT_EQ(rig.state.titleNote, "[" + watch.standingRefusal + "]");
-    EXPECT_EQ(rig.console.titles.back(), "Testfensterchen  " + rig.state.titleNote);
-    EXPECT_EQ(rig.state.line.text, "Reload refused: " + watch.standingRefusal);
-    EXPECT_EQ(rig.state.line.lengthMs, REFUSAL_LINE_MS);
+    EXPECT_EQ(rig.state.title.note, "[" + watch.standingRefusal + "]");
+    EXPECT_EQ(rig.console.titles.back(), "Testfensterchen  " + rig.state.title.note);
+    EXPECT_EQ(rig.state.player.line.text, "Reload refused: " + watch.standingRefusal);
+    EXPECT_EQ(rig.state.player.line.lengthMs, REFUSAL_LINE_MS);
 }
 
 // A broken save mended by a later one: nothing is left to tell after the show.
@@ -271,7 +271,7 @@ TEST(ContentWatch, ARefusalThatALaterSaveMendsIsNotKept)
     EXPECT_NE(refusedBeforeTheMend.find("Wrong Fileversion"), std::string::npos) << refusedBeforeTheMend;
     EXPECT_EQ(watch.reloads, 1u);
     EXPECT_EQ(watch.standingRefusal, "");
-    EXPECT_EQ(rig.state.titleNote, "");
+    EXPECT_EQ(rig.state.title.note, "");
 }
 
 // Path time units of a show time in seconds, for chapter sections.
@@ -324,12 +324,12 @@ TEST(ContentWatch, ALoopByChapterFollowsItsChaptersIntoANewBlob)
         ShowSpan afterMove;
         std::vector<std::pair<uint32_t, float>> reloadsAndTimes;
         scriptPasses(rig, {40}, 40, [&](uint32_t pass) {
-            reloadsAndTimes.emplace_back(watch.reloads, rig.state.pathTime);
+            reloadsAndTimes.emplace_back(watch.reloads, rig.state.clock.pathTime);
             if (pass == 5)
                 writeAtomically(path, moved);
             if (pass == 20) {
                 afterMove = rig.context.span;
-                EXPECT_EQ(rig.state.line.text, c.movedLine);
+                EXPECT_EQ(rig.state.player.line.text, c.movedLine);
                 writeAtomically(path, renamed);
             }
         });
@@ -340,11 +340,11 @@ TEST(ContentWatch, ALoopByChapterFollowsItsChaptersIntoANewBlob)
         EXPECT_EQ(afterMove.loopEndMs, c.movedSpan.loopEndMs);
         EXPECT_EQ(rig.context.span.loopStartMs, c.movedSpan.loopStartMs);
         EXPECT_EQ(rig.context.span.loopEndMs, c.movedSpan.loopEndMs);
-        EXPECT_EQ(rig.state.line.text, c.keptLine);
+        EXPECT_EQ(rig.state.player.line.text, c.keptLine);
         if (*c.keptLine != '\0') {
-            EXPECT_EQ(rig.state.line.lengthMs, REFUSAL_LINE_MS);
+            EXPECT_EQ(rig.state.player.line.lengthMs, REFUSAL_LINE_MS);
         }
-        EXPECT_EQ(rig.state.titleNote, "") << "the new blob was taken";
+        EXPECT_EQ(rig.state.title.note, "") << "the new blob was taken";
         // Every picture lies in the stretch of its moment, and the music ends with the last one.
         ASSERT_EQ(reloadsAndTimes.size(), 40u);
         EXPECT_EQ(reloadsAndTimes.back().first, 2u);

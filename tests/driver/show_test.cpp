@@ -66,16 +66,16 @@ TEST(Show, StallOfSecondsRunsOneStepAndResumesFromNow)
     uint32_t nextStepAfter = 0, nowDuringStall = 0;
     rig.hook.onPhase = [&](PassPhase phase) {
         if (phase == PassPhase::Render && passes == 10) {
-            exposureAfter = rig.state.exposure;
-            nextStepAfter = rig.state.nextStepTick;
+            exposureAfter = rig.state.exposure.factor;
+            nextStepAfter = rig.state.clock.nextStepTick;
             nowDuringStall = rig.platform.now;
         }
         if (phase == PassPhase::Present) {
             ++passes;
             rig.platform.now += 40;
             if (passes == 10) {
-                exposureBefore = rig.state.exposure;
-                brightnessBefore = rig.state.brightness;
+                exposureBefore = rig.state.exposure.factor;
+                brightnessBefore = rig.state.exposure.brightness;
                 rig.platform.now += 7000;
             }
         }
@@ -102,9 +102,9 @@ TEST_P(EscapeDuringStartUp, RunsNoPassAndFadesNothing)
     rig.platform.escapeScript = [held](uint32_t query) { return query == 0 || held; };
     rig.run();
 
-    EXPECT_EQ(rig.state.frameCounter, 0u);
+    EXPECT_EQ(rig.state.counts.passes, 0u);
     EXPECT_EQ(rig.console.framesWritten, 0u);
-    EXPECT_EQ(rig.state.fadeSteps, 0u);
+    EXPECT_EQ(rig.state.counts.fadeSteps, 0u);
     EXPECT_TRUE(rig.platform.sleeps.empty());
     EXPECT_EQ(rig.audio.plays, 1);
     EXPECT_EQ(rig.audio.stops, 1);
@@ -127,8 +127,8 @@ TEST(Show, EndsAtLastKeyOfEyePathAndFadesOverTwoHundredSteps)
     };
     rig.run();
 
-    EXPECT_EQ(rig.state.frameCounter, 28u);
-    EXPECT_EQ(rig.state.fadeSteps, 200u);
+    EXPECT_EQ(rig.state.counts.passes, 28u);
+    EXPECT_EQ(rig.state.counts.fadeSteps, 200u);
     EXPECT_EQ(rig.console.framesWritten, 28u + 200u);
     EXPECT_EQ(rig.platform.sleeps, std::vector<uint32_t>(200, 10));
     const size_t centre = 25 * 80 + 40;
@@ -141,9 +141,9 @@ TEST(Show, EscapeDuringFadeOutStopsItAtOnce)
 {
     ShowRig rig(2400);
     scriptPasses(rig, 40, 1000000);
-    rig.platform.escapeScript = [&rig](uint32_t) { return rig.state.fadeSteps >= 5; };
+    rig.platform.escapeScript = [&rig](uint32_t) { return rig.state.counts.fadeSteps >= 5; };
     rig.run();
-    EXPECT_EQ(rig.state.fadeSteps, 5u);
+    EXPECT_EQ(rig.state.counts.fadeSteps, 5u);
 }
 
 TEST(Show, SetsFloatingPointModeAfterConsoleAndBeforeFirstPicture)
