@@ -48,6 +48,9 @@ struct Light {
     Vec3 position;
     Vec3 colour;
     Triangle* cachedOccluder;  // last triangle that blocked this light; owns nothing
+    // Where it stood as loaded: a light on a path moves by differences, so a
+    // replay of the show from its start begins here to stand where the show stood.
+    Vec3 loadedPosition;
 };
 
 struct Path {

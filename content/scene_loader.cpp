@@ -74,6 +74,7 @@ void readPathAxis(ContentReader& reader, Path& path, float Vec3::*axis)
 void readLight(ContentReader& reader, const Scene& scene, Light& light)
 {
     light.position = readVec3(reader);
+    light.loadedPosition = light.position;
     light.colour = readVec3(reader);
     light.pathIndex = reader.readU8();
     light.cachedOccluder = nullptr;

@@ -11,6 +11,7 @@
 #include "driver/chapter_times.h"
 #include "driver/on_screen_line.h"
 #include "driver/animation.h"
+#include "driver/exposure_replay.h"
 #include "driver/seek.h"
 #include "driver/startup.h"
 #include "music/song.h"
@@ -96,6 +97,7 @@ void swapInContent(ShowContext& c, ShowState& s, Scene& scene, Song& song)
     }
     std::swap(c.scene, scene);
     std::swap(c.song, song);
+    dropExposureReplay(s);  // made of the old scene
     s.picture.layout = PictureLayout();  // the new scene's render image takes the picture's size
     updateLights(c.scene, pathTimeAt(showTime));
     // The device lets go of the old samples when it takes the new ones.

@@ -5,6 +5,7 @@
 
 #include "content/scene.h"
 #include "driver/animation.h"
+#include "driver/exposure_replay.h"
 #include "music/playback.h"
 #include "music/song.h"
 #include "platform/show_platform.h"
@@ -46,6 +47,8 @@ void seekTo(ShowContext& c, ShowState& s, uint32_t showMs, uint32_t now, SeekExp
         s.exposure.factor = designed.exposure;
         s.exposure.brightness = designed.brightness;
         s.clock.nextStepTick = now;
+        if (c.playerKeys)
+            aimExposureReplay(c, s, showMs);
     }
     if (s.clock.paused)
         s.player.redrawWhilePaused = true;

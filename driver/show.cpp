@@ -13,6 +13,7 @@
 #include "content/scene.h"
 #include "display/presenter.h"
 #include "driver/animation.h"
+#include "driver/exposure_replay.h"
 #include "driver/player.h"
 #include "driver/seek.h"
 #include "music/song_stream.h"
@@ -280,7 +281,10 @@ bool runPass(ShowContext& c, ShowState& s, PassObserver* observer)
     s.player.redrawWhilePaused = false;
     if (!s.clock.paused)
         wrapLoop(c, s);
-    s.clock.pathTime = pathTimeAt(showTimeAt(s.clock, c.platform.tickCount()));
+    const uint32_t showMs = showTimeAt(s.clock, c.platform.tickCount());
+    s.clock.pathTime = pathTimeAt(showMs);
+    if (c.playerKeys && !s.clock.paused)
+        takeReplayedState(c, s, showMs);
     updateLights(c.scene, s.clock.pathTime);
     s.title.stamp = c.platform.tickCount();
     s.title.tickRing[s.counts.passes % TICK_RING_SIZE] = s.title.stamp;
@@ -320,16 +324,21 @@ void fadeOut(ShowContext& c, ShowState& s)
     }
 }
 
-// The rest of the pass's interval under the frame cap. The helpers sleep
-// too, rather than look out for a job that will not come before it ends.
-void sleepOutInterval(ShowContext& c, ShowThreads& threads)
+// The rest of the pass's interval under the frame cap, of which the replay
+// behind a seek's exact picture takes what it can. The helpers sleep too,
+// rather than look out for a job that will not come before it ends.
+void sleepOutInterval(ShowContext& c, ShowState& s)
 {
-    const uint32_t rest = sleepAfterPass(threads.frameCap, c.platform.tickCount());
+    const uint32_t now = c.platform.tickCount();
+    const uint32_t rest = sleepAfterPass(s.threads.frameCap, now);
     if (rest == 0)
         return;
-    if (threads.crew)
-        restCrew(*threads.crew);
-    c.platform.sleep(rest);
+    if (s.threads.crew)
+        restCrew(*s.threads.crew);
+    advanceExposureReplay(c, s, now + rest);
+    const uint32_t spent = c.platform.tickCount() - now;
+    if (spent < rest)
+        c.platform.sleep(rest - spent);
 }
 
 // The size the screen buffer is asked to take: the designed 80 x 50 unless
@@ -404,7 +413,7 @@ void runShow(ShowContext& c, ShowState& s, PassObserver* observer)
     beginShow(c, s);
     if (!c.platform.escapePressed()) {
         while (runPass(c, s, observer)) {
-            sleepOutInterval(c, s.threads);
+            sleepOutInterval(c, s);
             if (s.clock.paused)
                 c.platform.sleep(PAUSED_LOOK_MS);
             if (c.passBreak)

@@ -59,6 +59,7 @@ struct WarmStart {
 
 struct ShowState;
 struct ShowContext;
+struct ExposureReplay;
 
 // Called by runShow between passes: the place to swap in new content.
 struct PassBreak {
@@ -152,6 +153,9 @@ struct PlayerState {
     uint32_t seeks = 0;      // seeks made, each after all the keys that asked for it
     OnScreenLine line;       // over the bottom row of the picture for a moment after a key
     bool lineDrawn = false;  // the last picture shown had the line over it
+    // The replay that makes the picture after a seek exact (driver/exposure_replay.h).
+    std::shared_ptr<ExposureReplay> replay;
+    uint32_t replayTakes = 0;  // times the show took a replayed state
 };
 
 // A show's run, as the passes leave it for the next.

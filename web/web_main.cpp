@@ -13,6 +13,7 @@
 #include "content/scene.h"
 #include "display/text_display_instance.h"
 #include "driver/cell_picture.h"
+#include "driver/exposure_replay.h"
 #include "driver/seek.h"
 #include "driver/show.h"
 #include "driver/startup.h"
@@ -154,11 +155,18 @@ void fadeUntilNow(ShowContext& c)
     }
 }
 
+// Of a 60 Hz screen's frame, what a pass and the replay behind a seek's
+// exact picture may take together, leaving the browser time to show it.
+constexpr uint32_t FRAME_BUDGET_MS = 12;
+
 void fly(ShowContext& c)
 {
     show->clock.start();
-    if (runPass(c, show->state, &show->clock))
+    const uint32_t started = show->platform.tickCount();
+    if (runPass(c, show->state, &show->clock)) {
+        advanceExposureReplay(c, show->state, started + FRAME_BUDGET_MS);
         return;
+    }
     // Before the first pass there is no picture to fade; a second Escape
     // skips the fade.
     if (show->state.counts.passes > 0 && !show->platform.escapePressed()) {

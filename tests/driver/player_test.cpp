@@ -8,15 +8,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "assets/builtin_shows.h"
 #include "assets/content_blob.h"
 #include "bsp/prepare_geometry.h"
 #include "driver/startup.h"
 #include "driver/cell_picture.h"
+#include "driver/exposure_replay.h"
 #include "driver/seek.h"
 #include "driver/warm_up.h"
+#include "bsp/triangle.h"
+#include "post/image.h"
 #include "show_fixture.h"
 
 namespace {
@@ -46,7 +51,7 @@ struct CapturingConsole : RecordingConsole {
     }
 };
 
-enum class Content { Wall, Shipped };
+enum class Content { Wall, Shipped, Second };
 
 // The test wall (whose picture has samples no ray writes, so it is only
 // good for what does not compare fresh pictures), or the shipped scene
@@ -66,6 +71,9 @@ struct PlayerRig {
     {
         if (content == Content::Shipped) {
             loadContent(CONTENT_BLOB, CONTENT_BLOB_SIZE, scene, song);
+        } else if (content == Content::Second) {
+            const BuiltinShow* second = findBuiltinShow("orrery");
+            loadContent(second->data, second->size, scene, song);
         } else {
             buildWallScene(scene, uint32_t(float(FLIGHT_MS) * TICKS_TO_PATH_UNITS));
         }
@@ -128,6 +136,15 @@ Cells firstPictureFrom(uint32_t fromMs)
     return rig.console.pictures.at(0);
 }
 
+// A case's name as a test's: letters and digits, the rest underscores.
+std::string testName(std::string name)
+{
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
 // Where the key 7 lands: seven tenths of the show's length.
 constexpr uint32_t SEVEN_TENTHS = UINT32_MAX;
 
@@ -168,13 +185,135 @@ TEST_P(Seek, FirstPictureThereIsTheOneAShowStartedThereBeginsWith)
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, Seek, testing::ValuesIn(SEEK_CASES),
-                         [](const testing::TestParamInfo<SeekCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<SeekCase>& info) { return testName(info.param.name); });
+
+// What a pass leaves for the next, bit for bit: the cells, the exposure,
+// the fixed steps' phase, the lights with their cached blockers, and the
+// render and final images' floats.
+struct PassRecord {
+    uint32_t showMs = 0;
+    Cells cells;
+    float exposure = 0.0f, brightness = 0.0f;
+    uint32_t nextStepMs = 0;
+    std::vector<float> lights;             // positions
+    std::vector<ptrdiff_t> blockers;       // triangle indices, -1 for none
+    uint64_t renderHash = 0, outputHash = 0;
+};
+
+uint64_t floatsHash(const Image& image)
+{
+    uint64_t hash = 14695981039346656037ull;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(image.pixels);
+    for (size_t i = 0; i < size_t(image.pixelCount()) * 4 * sizeof(float); ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+PassRecord recordPass(const PlayerRig& rig, uint32_t showMs)
+{
+    PassRecord r;
+    r.showMs = showMs;
+    r.exposure = rig.state.exposure.factor;
+    r.brightness = rig.state.exposure.brightness;
+    r.nextStepMs = rig.state.clock.nextStepTick - rig.state.clock.startTick;
+    for (uint32_t i = 0; i < rig.scene.lightCount; ++i) {
+        const Light& light = rig.scene.lights[i];
+        r.lights.insert(r.lights.end(), {light.position.x, light.position.y, light.position.z});
+        r.blockers.push_back(light.cachedOccluder ? light.cachedOccluder - rig.scene.triangles : -1);
+    }
+    r.renderHash = floatsHash(*rig.scene.renderImage);
+    r.outputHash = floatsHash(rig.state.post.outputImage);
+    return r;
+}
+
+// The bottom row aside, which carries the on-screen line after a key.
+bool samePass(const PassRecord& a, const PassRecord& b)
+{
+    return sameCells(withoutBottomRow(a.cells), withoutBottomRow(b.cells)) && a.exposure == b.exposure &&
+           a.brightness == b.brightness && a.nextStepMs == b.nextStepMs && a.lights == b.lights &&
+           a.blockers == b.blockers && a.renderHash == b.renderHash && a.outputHash == b.outputHash;
+}
+
+// Every pass of a run of the shipped show, capped at framesPerSecond on the
+// scripted clock (0: uncapped, 40 ms a pass), with the given keys and
+// Escape after `takes` takes; with playerKeys false, a headless run.
+std::vector<PassRecord> recordRun(Content content, uint32_t framesPerSecond, bool playerKeys,
+                                  const std::vector<std::pair<uint32_t, std::vector<PlayerKey>>>& keys, uint32_t takes,
+                                  uint32_t* replayTakes = nullptr)
+{
+    auto rig = std::make_unique<PlayerRig>(content);
+    PlayerRig& r = *rig;
+    std::vector<PassRecord> passes;
+    r.context.maxFramesPerSecond = framesPerSecond;
+    r.context.playerKeys = playerKeys;
+    r.script(keys, takes);
+    if (!playerKeys)
+        r.platform.escapeScript = [&passes, takes](uint32_t) { return passes.size() >= takes; };
+    r.hook.onPhase = [&r, &passes, framesPerSecond](PassPhase phase) {
+        if (phase != PassPhase::Present)
+            return;
+        passes.push_back(recordPass(r, showTimeAt(r.state.clock, r.platform.now)));
+        passes.back().cells = r.console.cells;
+        if (framesPerSecond == 0)
+            r.platform.now += PASS_MS;  // uncapped: no pause, so no replay
+    };
+    r.run();
+    if (replayTakes)
+        *replayTakes = r.state.player.replayTakes;
+    return passes;
+}
+
+struct ExactCase {
+    const char* name;
+    Content content;
+    std::vector<std::pair<uint32_t, std::vector<PlayerKey>>> keys;
+    uint32_t lastLandsAtMs;
+};
+
+const ExactCase EXACT_CASES[] = {
+    {"ahead of the replay", Content::Shipped, {{3, {PlayerKey::Forward}}}, 5120},
+    {"back behind it, from a checkpoint", Content::Shipped, {{3, {PlayerKey::Forward}}, {60, {PlayerKey::Back}}}, 2400},
+    {"a light on a path, and samples no ray reaches", Content::Second,
+     {{3, {PlayerKey::Forward}}, {60, {PlayerKey::Back}}}, 2400},
+};
+
+class ExactAfterSeek : public testing::TestWithParam<ExactCase> {};
+
+// A show capped at 25 frames a second on the scripted clock: the replay
+// takes the cap's pauses, and the passes fall where a headless run's do, so
+// that each compares with the pass of a run from the start (--snapshot's).
+TEST_P(ExactAfterSeek, OnceTheReplayHasThePassTheShowIsTheOneWatchedFromTheStart)
+{
+    constexpr uint32_t PASSES_AFTER_TAKING = 12;
+    const ExactCase& c = GetParam();
+    const uint32_t takenAtMs = c.lastLandsAtMs + REPLAY_LEAD_MS;
+    const uint32_t takes = c.keys.back().first + REPLAY_LEAD_MS / PASS_MS + PASSES_AFTER_TAKING;
+
+    uint32_t cappedTakes = 0, uncappedTakes = 0;
+    const std::vector<PassRecord> capped = recordRun(c.content, 25, true, c.keys, takes, &cappedTakes);
+    const std::vector<PassRecord> uncapped = recordRun(c.content, 0, true, c.keys, takes, &uncappedTakes);
+    ASSERT_EQ(capped.size(), uncapped.size());
+    EXPECT_EQ(cappedTakes, uint32_t(c.keys.size()));
+    EXPECT_EQ(uncappedTakes, 0u);
+
+    const std::vector<PassRecord> watched = recordRun(c.content, 0, false, {}, capped.back().showMs / PASS_MS + 1);
+    uint32_t compared = 0, settledDiffers = 0;
+    for (size_t pass = c.keys.back().first; pass < capped.size(); ++pass) {
+        ASSERT_EQ(capped[pass].showMs, uncapped[pass].showMs);
+        if (capped[pass].showMs < takenAtMs)
+            continue;
+        const PassRecord& reference = watched.at(capped[pass].showMs / PASS_MS);
+        ASSERT_EQ(reference.showMs, capped[pass].showMs);
+        EXPECT_TRUE(samePass(capped[pass], reference)) << "pass " << pass << " at " << capped[pass].showMs << " ms";
+        settledDiffers += !samePass(uncapped[pass], reference);
+        ++compared;
+    }
+    EXPECT_EQ(compared, PASSES_AFTER_TAKING);
+    EXPECT_EQ(settledDiffers, compared) << "a settled exposure leaves the same passes: this case proves nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, ExactAfterSeek, testing::ValuesIn(EXACT_CASES),
+                         [](const testing::TestParamInfo<ExactCase>& info) { return testName(info.param.name); });
 
 // Paused at take 3 for K takes: each paused take sleeps PAUSED_LOOK_MS.
 TEST(Player, PauseHoldsPictureClockAndMusicThenGoesOnWhereItStood)

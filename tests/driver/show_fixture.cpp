@@ -16,7 +16,7 @@ void buildWallScene(Scene& scene, uint32_t lastKeyTime)
     wall.indexCount = 6;
     wall.indices = new uint32_t[6]{0, 2, 1, 0, 3, 2};
     wall.materialIndex = 0;
-    scene.lights = new Light[1]{{LIGHT_STANDS_STILL, {0, 0, 0}, {1, 1, 1}, nullptr}};
+    scene.lights = new Light[1]{{LIGHT_STANDS_STILL, {0, 0, 0}, {1, 1, 1}, nullptr, {0, 0, 0}}};
     scene.lightCount = 1;
     scene.paths = new Path[2]{};
     scene.pathCount = 2;
