@@ -62,7 +62,7 @@ struct ExposureReplay {
     bool begun = false;
     bool done = false;      // the show's flight is over
     uint32_t nextMs = 0;    // show time of the replay's next pass
-    uint32_t passTicks = 0; // what its last pass took on the platform's clock
+    uint32_t passTicks = 0; // what its passes take on the platform's clock, a running estimate
     std::vector<PassState> checkpoints;
     uint32_t targetMs = NO_TARGET;
     std::optional<PassState> ready;  // the state before pass targetMs, made
@@ -126,8 +126,11 @@ void goBackTo(ExposureReplay& r, const PassState& pass)
     r.done = false;
 }
 
-void begin(ExposureReplay& r)
+// The replay's passes share the show's threads, idle between its passes:
+// one thread's pictures and several threads' are the same.
+void begin(ExposureReplay& r, const ShowState& live)
 {
+    r.state.threads.crew = live.threads.crew;
     // The show's console stays the display's: the replay's shows nothing.
     TextDisplay& display = r.context.display;
     void* const window = display.window;
@@ -159,7 +162,7 @@ void replayPass(ShowPlatform& platform, ExposureReplay& r)
     exchangeScene(r.context.scene, r);
     const bool more = runPass(r.context, r.state);
     exchangeScene(r.context.scene, r);
-    r.passTicks = platform.tickCount() - start;
+    r.passTicks = (r.passTicks * 3 + (platform.tickCount() - start) + 3) / 4;
     r.clock.now += FIXED_STEP_MS;
     r.nextMs += FIXED_STEP_MS;
     r.done = !more;
@@ -217,14 +220,18 @@ void advanceExposureReplay(ShowContext& c, ShowState& s, uint32_t untilTick)
     if (!r)
         return;
     if (!r->begun)
-        begin(*r);
+        begin(*r, s);
     for (uint32_t ahead = 0; !r->done;) {
         const bool waitedFor = r->targetMs != NO_TARGET;
         if (!waitedFor && ahead == REPLAY_PASSES_AHEAD)
             return;
         // Compared as a difference: the tick count wraps.
-        if (!(int32_t(untilTick - c.platform.tickCount() - r->passTicks) > 0))
+        if (!(int32_t(untilTick - c.platform.tickCount() - r->passTicks) > 0)) {
+            // One slow pass (the machine was busy) must not hold the replay
+            // back for good: the estimate comes down while it waits.
+            r->passTicks -= r->passTicks > 0 ? 1 : 0;
             return;
+        }
         ahead += waitedFor ? 0 : 1;
         replayPass(c.platform, *r);
     }

@@ -333,9 +333,9 @@ void sleepOutInterval(ShowContext& c, ShowState& s)
     const uint32_t rest = sleepAfterPass(s.threads.frameCap, now);
     if (rest == 0)
         return;
+    advanceExposureReplay(c, s, now + rest);
     if (s.threads.crew)
         restCrew(*s.threads.crew);
-    advanceExposureReplay(c, s, now + rest);
     const uint32_t spent = c.platform.tickCount() - now;
     if (spent < rest)
         c.platform.sleep(rest - spent);
