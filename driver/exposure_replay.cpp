@@ -19,6 +19,9 @@
 namespace {
 
 constexpr uint32_t NO_TARGET = UINT32_MAX;
+// Pauses between passes too short for the estimate of a replay pass, after
+// which it is taken to be a tick less.
+constexpr uint32_t PAUSES_PER_TICK_OF_DOUBT = 32;
 
 // A screen of the show's size that shows nothing.
 struct ReplayConsole : NullConsole {
@@ -62,7 +65,8 @@ struct ExposureReplay {
     bool begun = false;
     bool done = false;      // the show's flight is over
     uint32_t nextMs = 0;    // show time of the replay's next pass
-    uint32_t passTicks = 0; // what its passes take on the platform's clock, a running estimate
+    uint32_t passTicks = 0; // what its passes take on the platform's clock, an estimate
+    uint32_t skippedPauses = 0;  // since its last pass, for want of time
     std::vector<PassState> checkpoints;
     uint32_t targetMs = NO_TARGET;
     std::optional<PassState> ready;  // the state before pass targetMs, made
@@ -162,7 +166,10 @@ void replayPass(ShowPlatform& platform, ExposureReplay& r)
     exchangeScene(r.context.scene, r);
     const bool more = runPass(r.context, r.state);
     exchangeScene(r.context.scene, r);
-    r.passTicks = (r.passTicks * 3 + (platform.tickCount() - start) + 3) / 4;
+    // Up at once, down gently.
+    const uint32_t took = platform.tickCount() - start;
+    r.passTicks = took > r.passTicks ? took : (r.passTicks * 3 + took + 3) / 4;
+    r.skippedPauses = 0;
     r.clock.now += FIXED_STEP_MS;
     r.nextMs += FIXED_STEP_MS;
     r.done = !more;
@@ -227,9 +234,12 @@ void advanceExposureReplay(ShowContext& c, ShowState& s, uint32_t untilTick)
             return;
         // Compared as a difference: the tick count wraps.
         if (!(int32_t(untilTick - c.platform.tickCount() - r->passTicks) > 0)) {
-            // One slow pass (the machine was busy) must not hold the replay
-            // back for good: the estimate comes down while it waits.
-            r->passTicks -= r->passTicks > 0 ? 1 : 0;
+            // A slow pass (the machine was busy) must not hold the replay
+            // back for good: the estimate comes down, slowly, while it waits,
+            // so that where passes never fit, few frames are late to find out.
+            r->skippedPauses += 1;
+            if (r->skippedPauses % PAUSES_PER_TICK_OF_DOUBT == 0 && r->passTicks > 0)
+                r->passTicks -= 1;
             return;
         }
         ahead += waitedFor ? 0 : 1;
