@@ -228,15 +228,19 @@ void advanceExposureReplay(ShowContext& c, ShowState& s, uint32_t untilTick)
         return;
     if (!r->begun)
         begin(*r, s);
+    // A replay pass does what the show's pass just did, and more: that pass
+    // is the least the estimate can be, so a picture whose passes never fit
+    // makes no frame late to find out.
+    const uint32_t showPassTicks = c.platform.tickCount() - s.title.stamp;
     for (uint32_t ahead = 0; !r->done;) {
         const bool waitedFor = r->targetMs != NO_TARGET;
         if (!waitedFor && ahead == REPLAY_PASSES_AHEAD)
             return;
         // Compared as a difference: the tick count wraps.
-        if (!(int32_t(untilTick - c.platform.tickCount() - r->passTicks) > 0)) {
+        const uint32_t estimate = std::max(r->passTicks, showPassTicks);
+        if (!(int32_t(untilTick - c.platform.tickCount() - estimate) > 0)) {
             // A slow pass (the machine was busy) must not hold the replay
-            // back for good: the estimate comes down, slowly, while it waits,
-            // so that where passes never fit, few frames are late to find out.
+            // back for good: the estimate comes down, slowly, while it waits.
             r->skippedPauses += 1;
             if (r->skippedPauses % PAUSES_PER_TICK_OF_DOUBT == 0 && r->passTicks > 0)
                 r->passTicks -= 1;
