@@ -50,7 +50,7 @@ void swapImages(Image& a, Image& b)
 }  // namespace
 
 struct ExposureReplay {
-    SimulatedPlatform clock;  // reads show time: the replay starts at 0
+    SimulatedPlatform clock;  // the show time of its next pass: the replay starts at 0
     SilentAudio audio;
     ReplayConsole console;
     ShowContext context;
@@ -64,7 +64,6 @@ struct ExposureReplay {
     PictureLayout layout;  // the show's picture, which the replay's matches
     bool begun = false;
     bool done = false;      // the show's flight is over
-    uint32_t nextMs = 0;    // show time of the replay's next pass
     uint32_t passTicks = 0; // what its passes take on the platform's clock, an estimate
     uint32_t skippedPauses = 0;  // since its last pass, for want of time
     std::vector<PassState> checkpoints;
@@ -104,7 +103,7 @@ void exchangeScene(Scene& scene, ExposureReplay& r)
 PassState stateBeforeNextPass(const ExposureReplay& r)
 {
     PassState pass;
-    pass.showMs = r.nextMs;
+    pass.showMs = r.clock.now;
     pass.warm.exposure = r.state.exposure.factor;
     pass.warm.brightness = r.state.exposure.brightness;
     pass.warm.nextStepMs = r.state.clock.nextStepTick - r.state.clock.startTick;
@@ -123,11 +122,22 @@ void goBackTo(ExposureReplay& r, const PassState& pass)
     // The first pass takes no fixed step, and so no camera of its own.
     r.state.clock.camera = cameraAt(r.context.scene, pathTimeAt(pass.showMs));
     r.clock.now = pass.showMs;
-    r.nextMs = pass.showMs;
     r.lightPositions = pass.lightPositions;
     r.occluders = pass.occluders;
     std::copy(pass.rendered.begin(), pass.rendered.end(), r.rendered.pixels);
     r.done = false;
+}
+
+// Keeps what the pass about to run starts from, where it is asked for.
+void noteNextPass(ExposureReplay& r)
+{
+    if (r.targetMs == r.clock.now) {
+        r.ready = stateBeforeNextPass(r);
+        r.targetMs = NO_TARGET;
+    }
+    const bool checkpoint = r.clock.now % REPLAY_CHECKPOINT_MS == 0;
+    if (checkpoint && (r.checkpoints.empty() || r.checkpoints.back().showMs < r.clock.now))
+        r.checkpoints.push_back(stateBeforeNextPass(r));
 }
 
 // The replay's passes share the show's threads, idle between its passes:
@@ -145,23 +155,11 @@ void begin(ExposureReplay& r, const ShowState& live)
     display.window = window;
     display.console = console;
     r.begun = true;
-}
-
-// Keeps what the pass about to run starts from, where it is asked for.
-void noteNextPass(ExposureReplay& r)
-{
-    if (r.targetMs == r.nextMs) {
-        r.ready = stateBeforeNextPass(r);
-        r.targetMs = NO_TARGET;
-    }
-    const bool checkpoint = r.nextMs % REPLAY_CHECKPOINT_MS == 0;
-    if (checkpoint && (r.checkpoints.empty() || r.checkpoints.back().showMs < r.nextMs))
-        r.checkpoints.push_back(stateBeforeNextPass(r));
+    noteNextPass(r);
 }
 
 void replayPass(ShowPlatform& platform, ExposureReplay& r)
 {
-    noteNextPass(r);
     const uint32_t start = platform.tickCount();
     exchangeScene(r.context.scene, r);
     const bool more = runPass(r.context, r.state);
@@ -171,7 +169,6 @@ void replayPass(ShowPlatform& platform, ExposureReplay& r)
     r.passTicks = took > r.passTicks ? took : (r.passTicks * 3 + took + 3) / 4;
     r.skippedPauses = 0;
     r.clock.now += FIXED_STEP_MS;
-    r.nextMs += FIXED_STEP_MS;
     r.done = !more;
     if (!r.done)
         noteNextPass(r);
@@ -208,7 +205,7 @@ void aim(ExposureReplay& r, uint32_t showMs)
     if (after == r.checkpoints.begin())
         return;
     const PassState& last = *(after - 1);
-    if (r.nextMs > target || last.showMs > r.nextMs)
+    if (r.clock.now > target || last.showMs > r.clock.now)
         goBackTo(r, last);
     noteNextPass(r);
 }
