@@ -1,7 +1,6 @@
 // Reloading the content file between passes.
 #include "driver/content_reload.h"
 
-#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -56,8 +55,8 @@ std::string followLoopChapters(const CommandLine& loop, const Scene& scene, Show
     std::string error;
     if (!resolveLoop(loop, showChaptersOf(scene), start, end, error))
         return kept + error;
-    const uint32_t startMs = uint32_t(std::llround(start * 1000.0));
-    const uint32_t endMs = uint32_t(std::llround(end * 1000.0));
+    const uint32_t startMs = wholeMilliseconds(start);
+    const uint32_t endMs = wholeMilliseconds(end);
     if (startMs >= endMs)
         return kept + "the stretch would now end before it starts";
     span.loopStartMs = startMs;

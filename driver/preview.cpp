@@ -2,17 +2,7 @@
 #include "driver/preview.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
-
-namespace {
-
-uint32_t milliseconds(double seconds)
-{
-    return uint32_t(std::llround(seconds * 1000.0));
-}
-
-}  // namespace
 
 ShowSpan showSpan(const CommandLine& options, const Scene& scene)
 {
@@ -20,8 +10,8 @@ ShowSpan showSpan(const CommandLine& options, const Scene& scene)
     const uint32_t flight = flightMilliseconds(scene);
     const std::string flightEnd = "the camera's flight ends at " + millisecondsLabel(flight) + " s";
     if (options.loopEndSeconds > 0.0) {
-        span.loopStartMs = milliseconds(options.loopStartSeconds);
-        span.loopEndMs = milliseconds(options.loopEndSeconds);
+        span.loopStartMs = wholeMilliseconds(options.loopStartSeconds);
+        span.loopEndMs = wholeMilliseconds(options.loopEndSeconds);
         if (span.loopEndMs > flight)
             throw std::runtime_error("--loop: " + flightEnd + ", before " + millisecondsLabel(span.loopEndMs) + " s");
         if (span.loopStartMs >= span.loopEndMs)
@@ -29,12 +19,12 @@ ShowSpan showSpan(const CommandLine& options, const Scene& scene)
         span.fromMs = span.loopStartMs;
     }
     if (options.fromSeconds >= 0.0) {
-        span.fromMs = milliseconds(options.fromSeconds);
+        span.fromMs = wholeMilliseconds(options.fromSeconds);
         if (span.fromMs >= flight)
             throw std::runtime_error("--from: " + flightEnd + ", before " + millisecondsLabel(span.fromMs) + " s");
     }
     if (snapshotsStartLate(options, scene))
-        span.fromMs = milliseconds(options.snapshotSeconds.front());
+        span.fromMs = wholeMilliseconds(options.snapshotSeconds.front());
     return span;
 }
 
@@ -45,7 +35,7 @@ bool snapshotsStartLate(const CommandLine& options, const Scene& scene)
         return false;
     const double first = options.snapshotSeconds.front();
     // One in the fade-out after the flight is replayed to, however far.
-    return first > SNAPSHOT_REPLAY_SECONDS && milliseconds(first) < flightMilliseconds(scene);
+    return first > SNAPSHOT_REPLAY_SECONDS && wholeMilliseconds(first) < flightMilliseconds(scene);
 }
 
 void alignToFrames(ShowSpan& span)
@@ -67,8 +57,8 @@ std::string startNotice(const CommandLine& options, const Scene& scene, const Wa
 {
     std::string notice = warmUpNotice(warmUp, fromMs);
     if (!notice.empty() && snapshotsStartLate(options, scene))
-        notice += " (a snapshot replays at most the first " + millisecondsLabel(milliseconds(SNAPSHOT_REPLAY_SECONDS)) +
-                  " s of a show; --from 0 replays all)";
+        notice += " (a snapshot replays at most the first " +
+                  millisecondsLabel(wholeMilliseconds(SNAPSHOT_REPLAY_SECONDS)) + " s of a show; --from 0 replays all)";
     return notice;
 }
 

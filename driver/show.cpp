@@ -360,6 +360,8 @@ float settledExposure(float brightness)
     return brightness > 0.0f ? EXPOSURE_TARGET / brightness : 1.0f;
 }
 
+uint32_t wholeMilliseconds(double seconds) { return uint32_t(std::llround(seconds * 1000.0)); }
+
 std::string millisecondsLabel(uint32_t milliseconds)
 {
     std::string fraction = std::to_string(1000 + milliseconds % 1000).substr(1);

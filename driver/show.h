@@ -201,6 +201,8 @@ float settledExposure(float brightness);
 uint32_t flightMilliseconds(const Scene& scene);
 // Milliseconds as seconds for messages: "182.4", "46", "0.04".
 std::string millisecondsLabel(uint32_t milliseconds);
+// Seconds as the command line gives them, to the nearest millisecond.
+uint32_t wholeMilliseconds(double seconds);
 // Sets the title: the frame-rate text last shown (or the designed title
 // before it), then the note when there is one.
 void showTitle(ShowContext& context, ShowState& state);
